@@ -1,0 +1,1 @@
+#include "bitmap_import.h"

@@ -1,0 +1,1 @@
+#include "bmp_reader.h"

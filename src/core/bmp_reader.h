@@ -1,0 +1,34 @@
+#pragma once
+// Our own BMP reader: core (OS/2 1.x), OS/2 2.x, info, v2, v3, v4 and v5 headers;
+// 1, 2, 4 and 8-bit palettes (short palettes included); 16, 24 and 32 bits with
+// the default layouts or any bitfield masks, each channel scaled to 0..255 by
+// rounding; RLE4 and RLE8 (skipped pixels take palette colour 0); bottom-up and
+// top-down rows. Alpha is ignored. Anything else is rejected with a BitmapError
+// naming the file and the reason; no pixel is ever left undefined.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace formes {
+
+struct RgbImage {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+    // width * height pixels, row-major from the top row, 3 bytes each: R, G, B.
+    // Empty when the image was not decoded (see ReadBmpFile).
+    std::vector<std::uint8_t> rgb;
+    bool decoded() const { return !rgb.empty(); }
+};
+
+// Reads a BMP file. The header is read and checked first; the pixels are decoded
+// only when both sides are at most maxSide, so a huge image is sized without being
+// decoded. Throws BitmapError when the file cannot be read or is not a BMP we can
+// decode (for a too-large image, only header faults are detected).
+RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide);
+
+// The same on bytes in memory; `name` is used in the messages.
+RgbImage ReadBmp(const std::uint8_t* data, std::size_t size, const std::string& name,
+                 std::int32_t maxSide);
+
+}  // namespace formes

@@ -1,0 +1,1 @@
+#include "fp_status.h"

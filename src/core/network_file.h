@@ -1,0 +1,41 @@
+#pragma once
+// The ".ann" network file: three little-endian signed 32-bit integers (class
+// count, width, height), then the weight matrix as little-endian 32-bit floats,
+// exactly as it lies in memory; 12 + 4 * C * (W * H + 1) bytes in all. Bytes after
+// the matrix are ignored.
+
+#include <cstdint>
+#include <string>
+
+#include "ann_model.h"
+
+namespace formes {
+
+enum class LoadOutcome {
+    Loaded,
+    Unreadable,       // cannot be opened, or ends inside the 12-byte header
+    WrongClassCount,  // "il faut N classes"
+    WrongSize,        // "il faut taille W x H"
+    Truncated,        // the weight matrix ends early
+};
+
+struct LoadResult {
+    LoadOutcome outcome = LoadOutcome::Loaded;
+    std::string message;  // empty when loaded; else the one-line text for the message box
+};
+
+// Loads the weights (and Output slots) of a file of the model's class count and
+// size. On any other outcome the model is unchanged. The caller evaluates after a
+// successful load.
+LoadResult LoadNetwork(AnnModel& model, const std::string& path);
+
+struct SaveResult {
+    bool saved = true;
+    std::string message;  // why the file could not be written
+};
+
+// Writes the network to a temporary file beside `path`, then renames it over
+// `path`, so an existing file is either replaced whole or left as it was.
+SaveResult SaveNetwork(const AnnModel& model, const std::string& path);
+
+}  // namespace formes
