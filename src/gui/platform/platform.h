@@ -1,0 +1,50 @@
+#pragma once
+// Everything the windows ask of the desktop: the file dialogs, the message boxes,
+// opening a document or an address with its associated program, and the alert
+// sound. The windows call only this interface; the program uses QtPlatform and the
+// tests a fake that records the calls and answers with chosen file names.
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// One entry of a file dialog's filter list: "formes (*.bmp)" shows "*.bmp".
+struct FileFilter {
+    QString description;  // "formes (*.bmp)"
+    QString pattern;      // "*.bmp"
+};
+
+struct OpenFilesRequest {
+    QList<FileFilter> filters;
+    int selectedFilter = 0;  // index into filters
+    QString initialFolder;
+};
+
+struct SaveFileRequest {
+    QList<FileFilter> filters;
+    QString defaultSuffix;  // "ann": added to a name typed without one
+    QString initialFolder;
+};
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The chosen files in the dialog's order; empty when cancelled. Several files may
+    // be chosen.
+    virtual QStringList openFiles(QWidget* parent, const OpenFilesRequest& request) = 0;
+    // The chosen file name, with the default suffix added; empty when cancelled. Never
+    // asks before an existing file is replaced.
+    virtual QString saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
+    // A plain modal box of one line with one OK button, captioned with the application
+    // title.
+    virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // The same with the error icon, for errors raised inside a handler.
+    virtual void showError(QWidget* parent, const QString& text) = 0;
+    // Opens a local document or an address (mailto:, https:) with its associated
+    // program; the outcome is not examined.
+    virtual void openWithAssociatedProgram(const QString& pathOrAddress) = 0;
+    // The desktop's default alert sound.
+    virtual void alert() = 0;
+};
