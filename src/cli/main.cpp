@@ -1,1 +1,43 @@
-int main() { return 0; }
+// formes-cli: parses the command line, runs the command, and turns every error into
+// one line on stderr and an exit code.
+
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "commands.h"
+#include "help_text.h"
+
+namespace {
+
+int Fail(const char* message, int code) {
+    std::string line = message;
+    for (char& c : line) {
+        if (c == '\n' || c == '\r') c = ' ';
+    }
+    std::cout.flush();
+    std::cerr << line << std::endl;
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    using namespace formes::cli;
+    try {
+        const CliOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        if (options.command == Command::Help) {
+            std::cout << kHelpText;
+            return 0;
+        }
+        return RunCommand(options, std::cout, std::cerr);
+    } catch (const UsageError& error) {
+        return Fail(error.what(), 2);
+    } catch (const std::exception& error) {
+        return Fail(error.what(), 1);
+    } catch (...) {
+        return Fail("unexpected error", 1);
+    }
+}

@@ -1,0 +1,69 @@
+#pragma once
+// The command line of formes-cli: a command, then its options in any order.
+// Parsing checks only the form of the line; whether an entry or a class exists is
+// known once the images are loaded (see commands.h).
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ann_model.h"
+#include "auto_learning.h"
+
+namespace formes::cli {
+
+// A wrong command line: unknown command or option, a missing or malformed value, an
+// entry that names no entry. Exit code 2.
+class UsageError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+enum class Command { Help, Recognize, Learn, Evaluate, Auto, Grey };
+
+// c<i> or s<j>: entry i of the class list or entry j of the shape list.
+struct EntryRef {
+    ListKind list = ListKind::Classes;
+    std::int32_t index = 0;
+};
+
+// One image source, applied in the order of the line for files, folders after them.
+struct ImageSource {
+    ListKind list = ListKind::Classes;
+    std::string path;
+};
+
+struct CliOptions {
+    Command command = Command::Help;
+    EntryRef entry;         // recognize, learn
+    std::string greyFile;   // grey
+
+    std::vector<ImageSource> files;    // --class, --shape, in the line's order
+    std::vector<std::string> classFolders;  // --classes
+    std::vector<std::string> shapeFolders;  // --shapes
+    std::optional<std::string> annFile;     // --ann
+    std::optional<std::string> saveAnnFile; // --save-ann
+    std::optional<std::uint32_t> seed;      // --seed; the clock when absent
+
+    // The window's numeric fields, kept as text and read (with a point as the
+    // decimal separator) where the window would read them.
+    std::string initInterval = "0.1";
+    bool continuityEnabled = false;
+    std::string continuityLimit = "0.5";
+    bool includeShapes = false;
+
+    std::int32_t toward = 0;  // learn
+
+    PresentationOrder order = PresentationOrder::Sequential;  // auto
+    StopRule stopRule = StopRule::Correct;
+    std::string threshold = "5";
+    bool initialize = true;
+    std::optional<std::int64_t> maxSteps;
+};
+
+// Parses the arguments after the program name. Throws UsageError.
+CliOptions ParseCommandLine(const std::vector<std::string>& args);
+
+}  // namespace formes::cli

@@ -1,0 +1,152 @@
+#include "commands.h"
+
+#include <string>
+#include <vector>
+
+#include "auto_learning.h"
+#include "bmp_reader.h"
+#include "grey.h"
+#include "learning.h"
+#include "numbers.h"
+#include "progress_line.h"
+#include "random_weights.h"
+#include "recognition.h"
+#include "json_output.h"
+#include "session.h"
+
+namespace formes::cli {
+namespace {
+
+// The largest side `grey` decodes; larger images are refused before their pixels
+// are read.
+constexpr std::int32_t kGreyMaxSide = 4096;
+
+std::string EvaluationJson(const EvaluationTexts& texts) {
+    return JsonObject()
+        .Field("winning_mean", JsonString(texts.winningMean))
+        .Field("gap_mean", JsonString(texts.gapMean))
+        .Field("runner_up_gap_mean", JsonString(texts.runnerUpGapMean))
+        .Field("runner_up_gap_min", JsonString(texts.runnerUpGapMin))
+        .Text();
+}
+
+// The fields the results list shows after a recognition.
+JsonObject RecognitionJson(const AnnModel& model, std::int32_t winner) {
+    std::vector<std::string> outputs;
+    std::vector<std::string> rows;
+    for (std::int32_t k = 0; k < model.ClassCount; ++k) {
+        outputs.push_back(JsonFloat(model.Output(k)));
+        rows.push_back(JsonString(FormatResultRow(model.Output(k), ".")));
+    }
+    JsonObject json;
+    json.Field("winner", JsonInteger(winner))
+        .Field("runner_up", JsonInteger(model.RunnerUp))
+        .Field("outputs", JsonArray(outputs))
+        .Field("rows", JsonArray(rows));
+    return json;
+}
+
+int RunRecognize(Session& session, const CliOptions& options, std::ostream& out) {
+    session.CheckEntry(options.entry);
+    const std::int32_t winner =
+        Recognize(session.Model(), options.entry.list, options.entry.index);
+    out << RecognitionJson(session.Model(), winner).Text() << '\n';
+    return 0;
+}
+
+int RunLearn(Session& session, const CliOptions& options, std::ostream& out) {
+    AnnModel& model = session.Model();
+    if (model.ClassCount == 0) throw InputRejected("learning needs at least one class");
+    session.CheckEntry(options.entry);
+    if (options.toward >= model.ClassCount) {
+        throw UsageError("--toward " + std::to_string(options.toward) + ": there are " +
+                         std::to_string(model.ClassCount) + " classes");
+    }
+    const auto [list, index] = options.entry;
+    Recognize(model, list, index);
+    LearnStep(model, list, index, options.toward, session.ContinuityOption());
+    const EvaluationTexts evaluation = session.EvaluateTexts();
+    const std::int32_t winner = Recognize(model, list, index);
+    session.SaveIfAsked();
+    out << RecognitionJson(model, winner).Field("evaluation", EvaluationJson(evaluation)).Text()
+        << '\n';
+    return 0;
+}
+
+int RunEvaluate(Session& session, std::ostream& out) {
+    const EvaluationTexts evaluation = session.EvaluateTexts();
+    session.SaveIfAsked();
+    out << JsonObject().Field("evaluation", EvaluationJson(evaluation)).Text() << '\n';
+    return 0;
+}
+
+int RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
+    AnnModel& model = session.Model();
+    if (model.ClassCount == 0) throw InputRejected("automatic learning needs at least one class");
+    if (options.initialize) InitializeWeights(model, session.Random(), session.InitInterval());
+
+    AutoLearningOptions run;
+    run.threshold = session.Threshold();  // read in every run, whatever the stop rule
+    run.includeShapes = session.IncludeShapes() && model.ShapeCount > 0;
+    run.order = options.order;
+    run.stopRule = options.stopRule;
+
+    ProgressLine progress;
+    std::int64_t learnings = 0;
+    AutoLearningCallbacks callbacks;
+    callbacks.beforeStep = [&](std::int64_t step) {
+        progress.Update(step - 1, learnings);
+        return options.maxSteps && step >= *options.maxSteps;
+    };
+    callbacks.continuity = [&] {
+        ++learnings;  // read once at the start of every learning step
+        return session.ContinuityOption();
+    };
+    const AutoLearningResult result = RunAutoLearning(model, run, callbacks);
+    const EvaluationTexts evaluation = session.EvaluateTexts();
+    session.SaveIfAsked();
+    out << JsonObject()
+               .Field("learnings", JsonInteger(result.learnings))
+               .Field("recognitions", JsonInteger(result.recognitions))
+               .Field("stopped", JsonBool(result.stopped))
+               .Field("evaluation", EvaluationJson(evaluation))
+               .Text()
+        << '\n';
+    return 0;
+}
+
+int RunGrey(const CliOptions& options, std::ostream& out) {
+    const RgbImage image = ReadBmpFile(options.greyFile, kGreyMaxSide);
+    if (!image.decoded()) throw InputRejected("image too big");
+    const std::vector<std::uint8_t> grey = ToGrey(image);
+    static constexpr char kHex[] = "0123456789abcdef";
+    std::string hex;
+    hex.reserve(grey.size() * 2);
+    for (const std::uint8_t g : grey) {
+        hex += kHex[g >> 4];
+        hex += kHex[g & 0xF];
+    }
+    out << JsonObject()
+               .Field("width", JsonInteger(image.width))
+               .Field("height", JsonInteger(image.height))
+               .Field("grey", JsonString(hex))
+               .Text()
+        << '\n';
+    return 0;
+}
+
+}  // namespace
+
+int RunCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
+    if (options.command == Command::Grey) return RunGrey(options, out);
+    Session session(options, err);
+    switch (options.command) {
+        case Command::Recognize: return RunRecognize(session, options, out);
+        case Command::Learn: return RunLearn(session, options, out);
+        case Command::Evaluate: return RunEvaluate(session, out);
+        case Command::Auto: return RunAuto(session, options, out);
+        default: throw UsageError("no command given (see formes-cli --help)");
+    }
+}
+
+}  // namespace formes::cli

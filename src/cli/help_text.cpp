@@ -1,0 +1,75 @@
+#include "help_text.h"
+
+namespace formes::cli {
+
+const char* const kHelpText = R"(formes-cli: the recogniser of formes on the command line.
+
+Usage: formes-cli COMMAND [ARGUMENT] [OPTIONS...]
+The command comes first; its options follow in any order (--name VALUE or
+--name=VALUE). Every command prints one JSON object on one line of stdout.
+
+Commands:
+  recognize ENTRY   recognise one entry: c<i> is class i, s<j> is shape j (from 0)
+                    {"winner":w,"runner_up":r,"outputs":[...],"rows":[...]}
+                    outputs: every neuron's stored output (shortest decimal that
+                    reads back to the same 32-bit float); rows: the texts of the
+                    results list ("50.0       " for 0.5)
+  learn ENTRY --toward K
+                    recognise ENTRY, one learning step of ENTRY towards class K,
+                    evaluate, recognise ENTRY again; prints the fields of
+                    recognize plus "evaluation"
+  evaluate          {"evaluation":{"winning_mean":"..","gap_mean":"..",
+                    "runner_up_gap_mean":"..","runner_up_gap_min":".."}}: the texts
+                    of "trouvé moy.", "ecart moy.", "ecart 2° moy." and
+                    "ecart 2° min."; the gap mean is "" with a single class, all four
+                    are "" with no class
+  auto              automatic learning, then an evaluation:
+                    {"learnings":n,"recognitions":m,"stopped":b,"evaluation":{..}}
+  grey FILE         the grey levels of a BMP file (up to 4096 x 4096 pixels):
+                    {"width":W,"height":H,"grey":"<two lower-case hex digits per
+                    pixel, row-major from the top row>"}
+
+Inputs (recognize, learn, evaluate, auto), applied in this order:
+  --class FILE      import FILE into the class list  } repeatable, in the order
+  --shape FILE      import FILE into the shape list  } of the command line
+  --classes DIR     import every *.bmp of DIR into the class list, by file name
+  --shapes DIR      import every *.bmp of DIR into the shape list, by file name
+  --ann FILE        then load the network from FILE and evaluate, as the window's
+                    "charger ANN" does (same class count and image size needed)
+  --seed N          seed of the random source, 0..4294967295 (default: the clock);
+                    applied before the imports, which draw the new neurons' weights
+
+The window's fields (numbers with a point as the decimal separator):
+  --init-interval R the init interval (default 0.1)
+  --continuity L    tick the continuity option with limit L (default: unticked,
+                    limit 0.5)
+  --include-shapes  tick "inclure formes"; it counts only while the number of
+                    shapes is a multiple of the number of classes
+
+Options of learn, evaluate and auto:
+  --save-ann FILE   save the network to FILE at the end
+
+Options of auto:
+  --order sequential|restart   "sequentiel" (default) or "suiv. si prec."
+  --stop correct|margin        "justes" (default) or "ecart 2° >"
+  --threshold P     the margin of "ecart 2° >", in percent (default 5)
+  --no-init         keep the weights (default: draw them again first)
+  --max-steps N     stop the run as a press of "stop" handled during step N would:
+                    step N completes and is counted (default: no limit)
+  A line of progress is shown on stderr while a run goes on, when stderr is a
+  terminal.
+
+Exit codes:
+  0  done
+  1  rejected input or an error while working: the message the window would show
+     (for instance "images must have the same size", "image too big",
+     "il faut 4 classes", an unreadable file or a field that is not a number),
+     on one line of stderr; nothing is printed on stdout
+  2  wrong command line: unknown command or option, a missing or malformed value
+     of --seed, --toward, --max-steps, --order or --stop, an entry or a class K
+     that does not exist
+
+  --help, -h        this text
+)";
+
+}  // namespace formes::cli

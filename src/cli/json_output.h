@@ -1,0 +1,36 @@
+#pragma once
+// Compact JSON text for the command line's results: the fields of one object in the
+// order they are added, values already rendered as JSON.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace formes::cli {
+
+// A JSON string literal: quotes, backslashes and control characters escaped; other
+// bytes (UTF-8 included) kept as they are.
+std::string JsonString(std::string_view text);
+
+// A stored 32-bit float as the shortest decimal that reads back to the same float;
+// null for infinities and not-a-numbers, which JSON cannot hold.
+std::string JsonFloat(float value);
+
+std::string JsonInteger(std::int64_t value);
+std::string JsonBool(bool value);
+
+// An array of already rendered values.
+std::string JsonArray(const std::vector<std::string>& values);
+
+class JsonObject {
+public:
+    // Adds "key": value, value already rendered.
+    JsonObject& Field(std::string_view key, std::string value);
+    std::string Text() const;
+
+private:
+    std::string body_;
+};
+
+}  // namespace formes::cli

@@ -1,0 +1,120 @@
+#include "session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <system_error>
+
+#include "bitmap_import.h"
+#include "network_file.h"
+#include "numbers.h"
+
+namespace formes::cli {
+namespace {
+
+constexpr const char* kDecimalPoint = ".";
+
+bool HasBmpExtension(const std::filesystem::path& path) {
+    std::string extension = path.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    return extension == ".bmp";
+}
+
+}  // namespace
+
+std::vector<std::string> BmpFilesIn(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) throw InputRejected("cannot read the folder " + folder + ": " + error.message());
+    std::vector<std::pair<std::string, std::string>> found;  // file name, path
+    for (const auto& entry : entries) {
+        std::error_code typeError;
+        if (!entry.is_regular_file(typeError) || !HasBmpExtension(entry.path())) continue;
+        found.emplace_back(entry.path().filename().string(), entry.path().string());
+    }
+    std::sort(found.begin(), found.end());
+    std::vector<std::string> paths;
+    for (auto& [name, path] : found) paths.push_back(std::move(path));
+    return paths;
+}
+
+Session::Session(const CliOptions& options, std::ostream& warnings) : options_(options) {
+    if (options.seed) random_.Seed(*options.seed);
+    else SeedRandom(random_);
+
+    for (const auto& file : options.files) Import(file.list, file.path);
+    for (const auto& folder : options.classFolders) {
+        for (const auto& path : BmpFilesIn(folder)) Import(ListKind::Classes, path);
+    }
+    for (const auto& folder : options.shapeFolders) {
+        for (const auto& path : BmpFilesIn(folder)) Import(ListKind::Shapes, path);
+    }
+    if (options.annFile) LoadNetworkFile(*options.annFile, warnings);
+}
+
+void Session::Import(ListKind list, const std::string& path) {
+    const ImportResult result =
+        ImportBitmap(model_, list, path, [this] { return InitInterval(); }, random_);
+    if (const char* message = result.message()) throw InputRejected(message);
+}
+
+void Session::LoadNetworkFile(const std::string& path, std::ostream& warnings) {
+    const LoadResult result = LoadNetwork(model_, path);
+    switch (result.outcome) {
+        case LoadOutcome::Loaded:
+            break;
+        case LoadOutcome::Truncated:
+            // The window goes on with the weights read so far, and so do we.
+            if (!result.message.empty()) warnings << result.message << '\n';
+            break;
+        default:
+            throw InputRejected(result.message.empty() ? "cannot load " + path : result.message);
+    }
+    Evaluate(model_, IncludeShapes());
+}
+
+float Session::InitInterval() const {
+    return ClampInitInterval(ParseFieldNumber(options_.initInterval, kDecimalPoint));
+}
+
+Continuity Session::ContinuityOption() const {
+    // The limit is read at every step, also when the option is off.
+    const float limit = ParseFieldNumber(options_.continuityLimit, kDecimalPoint);
+    return Continuity{options_.continuityEnabled, limit};
+}
+
+float Session::Threshold() const { return ParseFieldNumber(options_.threshold, kDecimalPoint); }
+
+bool Session::IncludeShapes() const {
+    return options_.includeShapes && ShapesFormWholeGroups(model_);
+}
+
+EvaluationTexts Session::EvaluateTexts() {
+    const auto figures = Evaluate(model_, IncludeShapes());
+    if (!figures) return {};
+    EvaluationTexts texts = FormatEvaluation(*figures, kDecimalPoint);
+    if (!figures->gapMean) texts.gapMean.clear();
+    return texts;
+}
+
+void Session::CheckEntry(const EntryRef& entry) const {
+    if (entry.index >= model_.Count(entry.list)) {
+        const bool classes = entry.list == ListKind::Classes;
+        throw UsageError(std::string("no entry ") + (classes ? "c" : "s") +
+                         std::to_string(entry.index) + ": the " + (classes ? "class" : "shape") +
+                         " list holds " + std::to_string(model_.Count(entry.list)) + " entries");
+    }
+}
+
+void Session::SaveIfAsked() const {
+    if (!options_.saveAnnFile) return;
+    const SaveResult result = SaveNetwork(model_, *options_.saveAnnFile);
+    if (!result.saved) {
+        throw InputRejected(result.message.empty() ? "cannot write " + *options_.saveAnnFile
+                                                   : result.message);
+    }
+}
+
+}  // namespace formes::cli

@@ -1,0 +1,66 @@
+#pragma once
+// The model a command works on, built from the command line's inputs as the window
+// would build it: the images in order, then the network file and its evaluation.
+
+#include <ostream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ann_model.h"
+#include "command_line.h"
+#include "evaluation.h"
+#include "learning.h"
+#include "random_weights.h"
+
+namespace formes::cli {
+
+// Input the program rejects with a message of its own (the window's message box):
+// an import rejection, a network file of another shape, a missing class. Exit code 1.
+class InputRejected : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Session {
+public:
+    // Seeds the random source (before any import: imports draw weights), imports the
+    // images and loads the network file. `warnings` receives the notes that do not
+    // stop the command. Throws InputRejected and PlatformError.
+    Session(const CliOptions& options, std::ostream& warnings);
+
+    AnnModel& Model() { return model_; }
+    RandomSource& Random() { return random_; }
+
+    // The window's fields as the model reads them, each parsed when it is needed.
+    float InitInterval() const;
+    Continuity ContinuityOption() const;
+    float Threshold() const;
+
+    // "inclure formes" ticked and available: the shapes form whole groups.
+    bool IncludeShapes() const;
+
+    // Evaluate with "inclure formes" as the window would pass it, as the four texts;
+    // empty texts with no class.
+    EvaluationTexts EvaluateTexts();
+
+    // Throws UsageError when the entry names no entry of its list.
+    void CheckEntry(const EntryRef& entry) const;
+
+    // Writes the network to --save-ann when it was given. Throws InputRejected.
+    void SaveIfAsked() const;
+
+private:
+    void Import(ListKind list, const std::string& path);
+    void LoadNetworkFile(const std::string& path, std::ostream& warnings);
+
+    const CliOptions& options_;
+    AnnModel model_;
+    RandomSource random_;
+};
+
+// The *.bmp files of a folder (any case of the extension), sorted by file name.
+// Throws InputRejected when the folder cannot be read.
+std::vector<std::string> BmpFilesIn(const std::string& folder);
+
+}  // namespace formes::cli
