@@ -1,0 +1,129 @@
+#include <vector>
+
+#include "bmp_decode.h"
+
+namespace formes::bmp {
+
+namespace {
+
+// Walks an RLE8 or RLE4 stream and records the palette index of every pixel it
+// writes. Rows are counted from the bottom of the picture, as the stream goes.
+class RleStream {
+public:
+    RleStream(const BmpHeader& header, const BmpBytes& file)
+        : file_(file),
+          width_(static_cast<std::size_t>(header.width)),
+          height_(static_cast<std::size_t>(header.height)),
+          nibbles_(header.encoding == Encoding::Rle4),
+          pos_(header.pixelOffset),
+          // Pixels the stream skips (delta, early end of line or of bitmap) keep
+          // index 0.
+          indices_(width_ * height_, 0) {}
+
+    std::vector<std::uint8_t> Decode() {
+        if (pos_ > file_.size) Truncated();
+        for (;;) {
+            if (file_.size - pos_ < 2) {
+                // A stream that ends once every row has been closed needs no
+                // end-of-bitmap code.
+                if (y_ >= height_) break;
+                Truncated();
+            }
+            const std::uint8_t count = file_.data[pos_];
+            const std::uint8_t value = file_.data[pos_ + 1];
+            pos_ += 2;
+            if (count > 0) {
+                Repeat(count, value);
+                continue;
+            }
+            if (value == 1) break;  // end of bitmap
+            switch (value) {
+                case 0: EndOfLine(); break;
+                case 2: Delta(); break;
+                default: Absolute(value); break;
+            }
+        }
+        return std::move(indices_);
+    }
+
+private:
+    [[noreturn]] void Truncated() const { FailBmp(file_.name, "données tronquées"); }
+    [[noreturn]] void Invalid() const { FailBmp(file_.name, "données RLE invalides"); }
+
+    void Need(std::size_t bytes) const {
+        if (file_.size - pos_ < bytes) Truncated();
+    }
+
+    // n more pixels must fit in the current row, which must be inside the picture.
+    void Room(std::size_t n) const {
+        if (y_ >= height_ || n > width_ - x_) Invalid();
+    }
+
+    void Put(std::uint8_t index) {
+        indices_[(height_ - 1 - y_) * width_ + x_] = index;
+        ++x_;
+    }
+
+    // An encoded run: one byte repeated, or for RLE4 its two nibbles alternating.
+    void Repeat(std::size_t count, std::uint8_t value) {
+        Room(count);
+        for (std::size_t i = 0; i < count; ++i) {
+            Put(nibbles_ ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+        }
+    }
+
+    // An absolute run of n literal pixels, padded to an even number of bytes.
+    void Absolute(std::size_t n) {
+        const std::size_t bytes = nibbles_ ? (n + 1) / 2 : n;
+        const std::size_t padded = bytes + bytes % 2;
+        Need(padded);
+        Room(n);
+        const std::uint8_t* src = file_.data + pos_;
+        for (std::size_t i = 0; i < n; ++i) {
+            Put(nibbles_ ? static_cast<std::uint8_t>(i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F)
+                         : src[i]);
+        }
+        pos_ += padded;
+    }
+
+    void EndOfLine() {
+        if (y_ >= height_) Invalid();
+        ++y_;
+        x_ = 0;
+    }
+
+    // Moves right and up; landing just past the last row ends the picture.
+    void Delta() {
+        Need(2);
+        const std::size_t dx = file_.data[pos_];
+        const std::size_t dy = file_.data[pos_ + 1];
+        pos_ += 2;
+        if (dx > width_ - x_ || dy > height_ - y_) Invalid();
+        x_ += dx;
+        y_ += dy;
+    }
+
+    const BmpBytes& file_;
+    std::size_t width_;
+    std::size_t height_;
+    bool nibbles_;
+    std::size_t pos_;
+    std::size_t x_ = 0;
+    std::size_t y_ = 0;
+    std::vector<std::uint8_t> indices_;
+};
+
+}  // namespace
+
+void DecodeRle(const BmpHeader& header, const Palette& palette, const BmpBytes& file,
+               std::uint8_t* rgb) {
+    const std::vector<std::uint8_t> indices = RleStream(header, file).Decode();
+    for (const std::uint8_t index : indices) {
+        const auto& c = palette[index];
+        *rgb++ = c[0];
+        *rgb++ = c[1];
+        *rgb++ = c[2];
+    }
+}
+
+}  // namespace formes::bmp
