@@ -1,1 +1,66 @@
 #include "bitmap_import.h"
+
+#include <algorithm>
+
+#include "bmp_reader.h"
+#include "grey.h"
+
+namespace formes {
+
+const char* ImportResult::message() const {
+    switch (outcome) {
+        case ImportOutcome::DifferentSize: return kMessageSameSize;
+        case ImportOutcome::TooBig: return kMessageTooBig;
+        case ImportOutcome::Imported: break;
+    }
+    return nullptr;
+}
+
+ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& path,
+                          const std::function<float()>& initInterval, RandomSource& random) {
+    // The reader decodes the pixels only when both sides fit; a larger image is
+    // sized and then rejected below.
+    const RgbImage image = ReadBmpFile(path, kMaxImageSide);
+
+    ImportResult result;
+    if (model.ClassCount == 0 && model.ShapeCount == 0) {
+        model.ShapeWidth = image.width;
+        model.ShapeHeight = image.height;
+        result.setSize = true;
+    } else if (image.width != model.ShapeWidth || image.height != model.ShapeHeight) {
+        result.outcome = ImportOutcome::DifferentSize;
+        return result;
+    }
+    if (model.ShapeWidth > kMaxImageSide || model.ShapeHeight > kMaxImageSide) {
+        result.outcome = ImportOutcome::TooBig;
+        return result;
+    }
+
+    const bool isClass = list == ListKind::Classes;
+    // Read before anything changes, so that a field that is not a number leaves
+    // the counts, the stores and the weights as they were.
+    const float r = isClass ? ClampInitInterval(initInterval()) : 0.0f;
+
+    const std::size_t pixels = std::size_t(model.PixelCount());
+    const std::vector<std::uint8_t> grey = ToGrey(image);
+    const std::int32_t n = model.Count(list) + 1;
+    ImageStore& store = model.Store(list);
+    // Reserve first: an allocation failure then leaves the model untouched.
+    store.reserve(std::size_t(n) * pixels);
+    if (isClass) model.Weights.reserve(std::size_t(n) * std::size_t(model.BlockSize()));
+
+    store.resize(std::size_t(n) * pixels);
+    std::copy_n(grey.begin(), std::min(grey.size(), pixels), store.begin() + std::ptrdiff_t((n - 1) * pixels));
+    if (isClass) {
+        model.ClassCount = n;
+        model.Weights.resize(std::size_t(n) * std::size_t(model.BlockSize()));
+        float* block = model.NeuronBlock(n - 1);
+        for (std::size_t j = 0; j < pixels; ++j) block[j] = RandomWeight(random, r);
+        block[pixels] = 0.0f;
+    } else {
+        model.ShapeCount = n;
+    }
+    return result;
+}
+
+}  // namespace formes
