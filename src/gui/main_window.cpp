@@ -1,0 +1,255 @@
+#include "main_window.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLocale>
+#include <QPushButton>
+
+#include "app_look.h"
+#include "guarded.h"
+#include "list_delegates.h"
+#include "numbers.h"
+#include "platform/platform.h"
+#include "ui_main_window.h"
+
+namespace {
+
+// Rows of the class and shape lists, and the results list beside the class list.
+constexpr int kListRowHeight = 13;
+constexpr int kColumnBottomStrip = 5;
+constexpr int kListTop = 46;
+
+bool IsEnterKey(int key) { return key == Qt::Key_Return || key == Qt::Key_Enter; }
+
+}  // namespace
+
+template <class Body>
+void TF::handle(Body&& body) {
+    guarded(this, platform_, std::forward<Body>(body));
+}
+
+TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
+    : QWidget(parent), ui(std::make_unique<Ui::TF>()), model_(model), platform_(platform),
+      programFolder_(QCoreApplication::applicationDirPath()) {
+    setFont(CaptionFont());
+    ui->setupUi(this);
+    setWindowTitle(kApplicationTitle);
+
+    QFont learnFont = ui->btnLearn->font();
+    learnFont.setPixelSize(13);
+    ui->btnLearn->setFont(learnFont);
+    for (QWidget* list : {static_cast<QWidget*>(ui->lsbLearn), static_cast<QWidget*>(ui->lsbTest),
+                          static_cast<QWidget*>(ui->cmbLearn)})
+        list->setFont(ListFont());
+    QFont resultsFont = ListFont();
+    resultsFont.setBold(true);
+    ui->lsbResults->setFont(resultsFont);
+
+    for (QListWidget* list : {ui->lsbLearn, ui->lsbTest}) {
+        list->setItemDelegate(new FixedRowDelegate(kListRowHeight, list));
+        list->setUniformItemSizes(true);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+    }
+    ui->lsbResults->setSelectionMode(QAbstractItemView::SingleSelection);
+    ui->lsbResults->setUniformItemSizes(true);
+    ui->lsbResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    ui->lsbResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QPalette resultsPalette = ui->lsbResults->palette();
+    resultsPalette.setColor(QPalette::Disabled, QPalette::Base,
+                            resultsPalette.color(QPalette::Active, QPalette::Base));
+    ui->lsbResults->setPalette(resultsPalette);
+
+    // The preview's frame and the help/quit box stand on the workspace grey.
+    ui->Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { background-color: %1; border: 1px solid black; }")
+                                  .arg(kWorkspaceColour.name()));
+    QPalette workspace = ui->Panel13->palette();
+    workspace.setColor(QPalette::Window, kWorkspaceColour);
+    ui->Panel13->setPalette(workspace);
+    ui->Panel13->setAutoFillBackground(true);
+
+    for (QLabel* label : {ui->Label3, ui->Label1, ui->Label2, ui->Label7, ui->Label11, ui->Label9,
+                          ui->Label13, ui->lbSize, ui->Label12, ui->Label14})
+        label->adjustSize();
+
+    // Enter presses "apprendre" from every control but a push button; the lists
+    // also report their key releases.
+    for (QWidget* child : findChildren<QWidget*>())
+        if (child->focusPolicy() != Qt::NoFocus) child->installEventFilter(this);
+
+    connectHandlers();
+    FormCreate();
+
+    move(301, 149);
+    resize(632, 453);
+    ui->lsbLearn->setFocus();
+}
+
+TF::~TF() = default;
+
+void TF::FormCreate() {
+    formes::SeedRandom(random_);
+    const std::string separator = decimalSeparator();
+    ui->edIntInit->setText(QString::fromStdString(formes::FormatOneOptionalDecimal(0.1L, separator)));
+    ui->edContMin->setText(QString::fromStdString(formes::FormatOneOptionalDecimal(0.5L, separator)));
+    // Qt's pixel size is the character height; the height setting of the rule
+    // counts it negative.
+    const int rowHeight = ResultsRowHeight(-ui->lsbResults->font().pixelSize());
+    ui->lsbResults->setItemDelegate(new ResultRowDelegate(rowHeight, ui->lsbResults));
+}
+
+void TF::connectHandlers() {
+    using formes::ListKind;
+    connect(ui->btnAddL, &QPushButton::clicked, this, [this] { handle([&] { btnAddClick(ListKind::Classes); }); });
+    connect(ui->btnAddT, &QPushButton::clicked, this, [this] { handle([&] { btnAddClick(ListKind::Shapes); }); });
+    connect(ui->btnZapL, &QPushButton::clicked, this, [this] { handle([&] { btnZapLClick(); }); });
+    connect(ui->btnZapT, &QPushButton::clicked, this, [this] { handle([&] { btnZapTClick(); }); });
+    connect(ui->btnLearn, &QPushButton::clicked, this, [this] { handle([&] { btnLearnClick(); }); });
+    connect(ui->btnInitialize, &QPushButton::clicked, this, [this] { handle([&] { btnInitializeClick(); }); });
+    connect(ui->btnSaveANN, &QPushButton::clicked, this, [this] { handle([&] { btnSaveANNClick(); }); });
+    connect(ui->btnLoadANN, &QPushButton::clicked, this, [this] { handle([&] { btnLoadANNClick(); }); });
+    connect(ui->btnAutoLearn, &QPushButton::clicked, this, [this] { handle([&] { btnAutoLearnClick(); }); });
+    connect(ui->rbAAarretJuste, &QRadioButton::clicked, this, [this] { handle([&] { rbAAarretJusteClick(); }); });
+    connect(ui->rbAAarretE2, &QRadioButton::clicked, this, [this] { handle([&] { rbAAarretJusteClick(); }); });
+    connect(ui->Button1, &QPushButton::clicked, this, [this] { handle([&] { Button1Click(); }); });
+    connect(ui->Button2, &QPushButton::clicked, this, [this] { handle([&] { Button2Click(); }); });
+    connect(ui->Button3, &QPushButton::clicked, this, [this] { handle([&] { Button3Click(); }); });
+
+    // Only the user's selections reach lsbClick: the program selects with the
+    // lists' signals blocked. A click on the entry that is already selected
+    // selects it again, as a press on a list entry always does.
+    for (ListKind kind : {ListKind::Classes, ListKind::Shapes}) {
+        QListWidget* list = listWidget(kind);
+        connect(list, &QListWidget::currentRowChanged, this, [this, kind] {
+            rowChangedSincePress_ = true;
+            handle([&] { lsbClick(kind); });
+        });
+        connect(list, &QListWidget::pressed, this, [this] { rowChangedSincePress_ = false; });
+        connect(list, &QListWidget::clicked, this, [this, kind] {
+            if (!rowChangedSincePress_) handle([&] { lsbClick(kind); });
+        });
+    }
+}
+
+bool TF::eventFilter(QObject* watched, QEvent* event) {
+    const auto type = event->type();
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QWidget::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool isList = watched == ui->lsbLearn || watched == ui->lsbTest;
+
+    if (type == QEvent::KeyPress && IsEnterKey(key->key())) {
+        if (auto* button = qobject_cast<QPushButton*>(watched)) {
+            // Enter on a push button presses that button.
+            if (button->isEnabled()) button->click();
+        } else if (ui->btnLearn->isEnabled()) {
+            ui->btnLearn->click();
+        }
+        return true;
+    }
+    if (isList && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right)) {
+        // The arrows move between the lists, on release; they never move a selection.
+        if (type == QEvent::KeyRelease && !key->isAutoRepeat()) {
+            const int code = key->key();
+            handle([&] { watched == ui->lsbLearn ? lsbLearnKeyUp(code) : lsbTestKeyUp(code); });
+        }
+        return true;
+    }
+    if (isList && type == QEvent::KeyRelease && !key->isAutoRepeat() && key->key() == Qt::Key_Delete) {
+        handle([&] { watched == ui->lsbLearn ? lsbLearnKeyUp(Qt::Key_Delete) : lsbTestKeyUp(Qt::Key_Delete); });
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TF::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    // The three columns keep their widths and follow the window's height; so do
+    // the lists and the strips beside them. The controls to their right stay put.
+    const int h = height();
+    const int listHeight = std::max(0, h - kListTop - kColumnBottomStrip);
+    for (QWidget* column : {ui->Panel5, ui->Panel6, ui->Panel9}) column->resize(column->width(), h);
+    for (QWidget* list : {static_cast<QWidget*>(ui->lsbResults), static_cast<QWidget*>(ui->lsbLearn),
+                          static_cast<QWidget*>(ui->lsbTest), static_cast<QWidget*>(ui->Panel11)})
+        list->resize(list->width(), listHeight);
+    for (QWidget* strip : {ui->Panel8, ui->Panel12})
+        strip->move(strip->x(), h - kColumnBottomStrip);
+}
+
+void TF::closeEvent(QCloseEvent* event) {
+    if (running_) {
+        // Quitting during a run stops it; the window closes once its end steps ran.
+        quitRequested_ = true;
+        StopRequested = true;
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+void TF::Button1Click() {
+    const QString help = QDir(programFolder_).filePath(QStringLiteral("aide.html"));
+    // A missing help document is not reported.
+    if (QFileInfo::exists(help)) platform_.openWithAssociatedProgram(help);
+}
+
+void TF::Button2Click() {
+    if (aboutBox_) aboutBox_->exec();
+}
+
+void TF::Button3Click() { close(); }
+
+std::string TF::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
+
+float TF::readInitInterval() const {
+    return formes::ClampInitInterval(
+        formes::ParseFieldNumber(ui->edIntInit->text().toStdString(), decimalSeparator()));
+}
+
+formes::Continuity TF::readContinuity() const {
+    formes::Continuity continuity;
+    continuity.limit = formes::ParseFieldNumber(ui->edContMin->text().toStdString(), decimalSeparator());
+    continuity.enabled = ui->cbContMin->isChecked();
+    return continuity;
+}
+
+float TF::readThreshold() const {
+    return formes::ParseFieldNumber(ui->edAAarretE2->text().toStdString(), decimalSeparator());
+}
+
+QListWidget* TF::listWidget(formes::ListKind list) const {
+    return list == formes::ListKind::Classes ? ui->lsbLearn : ui->lsbTest;
+}
+
+int TF::selectedRow(const QListWidget* list) {
+    const QList<QListWidgetItem*> selected = list->selectedItems();
+    return selected.isEmpty() ? -1 : list->row(selected.first());
+}
+
+void TF::selectSilently(QListWidget* list, int row) {
+    const QSignalBlocker blocker(list);
+    if (row < 0 || row >= list->count()) {
+        list->setCurrentRow(-1);
+        list->clearSelection();
+        return;
+    }
+    list->setCurrentRow(row);
+    list->scrollToItem(list->item(row));
+}
+
+void TF::selectClassSilently(int row) {
+    const QSignalBlocker blocker(ui->cmbLearn);
+    ui->cmbLearn->setCurrentIndex(row < ui->cmbLearn->count() ? row : -1);
+}
+
+void TF::clearResults() {
+    const QSignalBlocker blocker(ui->lsbResults);
+    ui->lsbResults->clear();
+}
+
+void TF::disableManualLearning() {
+    ui->btnLearn->setEnabled(false);
+    ui->cmbLearn->setEnabled(false);
+}

@@ -1,0 +1,114 @@
+#pragma once
+// The main window: the class and shape lists, the preview, the results list,
+// manual and automatic learning, the evaluation figures, the network file and the
+// help/about/quit box. Its methods are the event handlers; every handler runs
+// inside guarded(), so an error of the platform's kind ends only that handler.
+//
+// Window state beside the model: PreviewCell (pixels per image pixel in the
+// preview, 0 until the first preview), LastListClicked (-1 none, 0 the class list,
+// 1 the shape list) and StopRequested (a stop of the automatic run was asked for).
+
+#include <QWidget>
+#include <memory>
+
+#include "ann_model.h"
+#include "learning.h"
+#include "random_weights.h"
+
+class Platform;
+class QDialog;
+class QListWidget;
+namespace Ui {
+class TF;
+}
+
+class TF : public QWidget {
+    Q_OBJECT
+public:
+    // The model is the program's one instance; the window changes it through the
+    // engine only. The platform answers every dialog and message box.
+    TF(formes::AnnModel& model, Platform& platform, QWidget* parent = nullptr);
+    ~TF() override;
+
+    // "a propos" shows this box modally; without one the button does nothing.
+    void setAboutBox(QDialog* aboutBox) { aboutBox_ = aboutBox; }
+    // The folder that "aide" looks in for aide.html; the program's own by default.
+    void setProgramFolder(const QString& folder) { programFolder_ = folder; }
+
+    int previewCell() const { return PreviewCell; }
+    int lastListClicked() const { return LastListClicked; }
+    bool autoLearningRunning() const { return running_; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Start-up and the help/about/quit box.
+    void FormCreate();
+    void connectHandlers();
+    void Button1Click();
+    void Button2Click();
+    void Button3Click();
+
+    // Lists and preview.
+    void btnAddClick(formes::ListKind list);
+    void btnZapLClick();
+    void btnZapTClick();
+    void lsbLearnKeyUp(int key);
+    void lsbTestKeyUp(int key);
+    void ShowShape(formes::ListKind list, int index);
+    void showImageSize();
+    void updateIncludeShapesAvailability();
+    void updateListEditingAvailability();
+
+    // Selection, manual learning, evaluation and re-drawing the weights.
+    void lsbClick(formes::ListKind list);
+    void FillResults(int winner);
+    void btnLearnClick();
+    void Evaluate();
+    void btnInitializeClick();
+
+    // The network file.
+    void btnSaveANNClick();
+    void btnLoadANNClick();
+
+    // Automatic learning.
+    void btnAutoLearnClick();
+    void rbAAarretJusteClick();
+
+    // Reading the numeric fields in the user's locale.
+    std::string decimalSeparator() const;
+    float readInitInterval() const;
+    formes::Continuity readContinuity() const;
+    float readThreshold() const;
+
+    QListWidget* listWidget(formes::ListKind list) const;
+    static int selectedRow(const QListWidget* list);
+    void selectSilently(QListWidget* list, int row);
+    void selectClassSilently(int row);
+    void clearResults();
+    void disableManualLearning();
+    QString openFolder() const;
+
+    template <class Body>
+    void handle(Body&& body);
+
+    friend class AutoRunGuard;
+
+    std::unique_ptr<Ui::TF> ui;
+    formes::AnnModel& model_;
+    Platform& platform_;
+    formes::RandomSource random_;
+    QDialog* aboutBox_ = nullptr;
+    QString programFolder_;
+
+    int PreviewCell = 0;
+    int LastListClicked = -1;
+    bool StopRequested = false;
+
+    bool running_ = false;        // an automatic run is in progress
+    bool quitRequested_ = false;  // a close came during a run: close once it ends
+    bool rowChangedSincePress_ = false;
+};

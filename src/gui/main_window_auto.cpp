@@ -1,0 +1,97 @@
+// Automatic learning: the run inside the button's press, with the window's events
+// dispatched between its steps so that "stop" and the other controls respond.
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QMetaObject>
+
+#include "auto_learning.h"
+#include "main_window.h"
+#include "platform/platform.h"
+#include "ui_main_window.h"
+
+namespace {
+
+const QString kIdleCaption = QStringLiteral("apprentissage auto");
+const QString kStopCaption = QStringLiteral("stop");
+
+// Pending events are dispatched before the first step and then whenever this much
+// time has passed since the last dispatch: often enough for a stop to be handled
+// and the window repainted at once, rarely enough that small images keep their
+// pace (dispatching before every one of their steps would cost more than the step).
+constexpr qint64 kDispatchIntervalMs = 10;
+
+}  // namespace
+
+// Marks a run in progress for as long as its loop lasts, however it ends: adding
+// and removing entries is unavailable meanwhile, and a close asked for during the
+// run is carried out once the run's handler has returned.
+class AutoRunGuard {
+public:
+    explicit AutoRunGuard(TF& window) : window_(window) {
+        window_.running_ = true;
+        window_.updateListEditingAvailability();
+    }
+    ~AutoRunGuard() {
+        window_.running_ = false;
+        window_.updateListEditingAvailability();
+        if (window_.quitRequested_) {
+            window_.quitRequested_ = false;
+            QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
+        }
+    }
+    AutoRunGuard(const AutoRunGuard&) = delete;
+    AutoRunGuard& operator=(const AutoRunGuard&) = delete;
+
+private:
+    TF& window_;
+};
+
+void TF::btnAutoLearnClick() {
+    if (ui->btnAutoLearn->text() == kStopCaption) {
+        StopRequested = true;
+        ui->btnAutoLearn->setText(kIdleCaption);
+        return;
+    }
+    // A second press dispatched in the same pass as the stop finds the idle caption
+    // while the run is still finishing its step: it starts nothing.
+    if (running_) return;
+
+    StopRequested = false;
+    ui->btnAutoLearn->setText(kStopCaption);
+    if (ui->cbAAinitialize->isChecked()) formes::InitializeWeights(model_, random_, readInitInterval());
+
+    formes::AutoLearningOptions options;
+    options.threshold = readThreshold();
+    options.includeShapes = ui->cbIncludeF->isChecked() && ui->cbIncludeF->isEnabledTo(ui->plAA) &&
+                            model_.ShapeCount > 0;
+    options.order = ui->rbAAtypeSSP->isChecked() ? formes::PresentationOrder::RestartAfterFailure
+                                                 : formes::PresentationOrder::Sequential;
+    options.stopRule = ui->rbAAarretE2->isChecked() ? formes::StopRule::Margin : formes::StopRule::Correct;
+
+    formes::AutoLearningResult result;
+    {
+        const AutoRunGuard guard(*this);
+        QElapsedTimer sinceDispatch;
+        formes::AutoLearningCallbacks callbacks;
+        callbacks.beforeStep = [&](std::int64_t step) {
+            if (step == 1 || sinceDispatch.hasExpired(kDispatchIntervalMs)) {
+                QCoreApplication::processEvents();
+                sinceDispatch.start();
+            }
+            return StopRequested;
+        };
+        callbacks.continuity = [this] { return readContinuity(); };
+        result = formes::RunAutoLearning(model_, options, callbacks);
+        Evaluate();
+    }
+
+    ui->lbAAapprent->setText(QStringLiteral("%1 apprentissages").arg(result.learnings));
+    ui->lbAArecon->setText(QStringLiteral("%1 reconnaissances").arg(result.recognitions));
+    clearResults();
+    disableManualLearning();
+    ui->btnAutoLearn->setText(kIdleCaption);
+    platform_.alert();
+}
+
+void TF::rbAAarretJusteClick() { ui->edAAarretE2->setEnabled(ui->rbAAarretE2->isChecked()); }

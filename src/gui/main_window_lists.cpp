@@ -1,0 +1,199 @@
+// Adding and removing list entries, the keys of the lists, and the preview.
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
+#include <QPainter>
+
+#include "bitmap_import.h"
+#include "main_window.h"
+#include "platform/platform.h"
+#include "ui_main_window.h"
+
+namespace {
+
+// The folder the open dialog starts in: the sample shapes that come with the
+// program when they are there, else the user's home.
+QStringList SampleFolderCandidates(const QString& programFolder) {
+    QStringList candidates{QDir(programFolder).filePath(QStringLiteral("samples")),
+                           QDir(programFolder).filePath(QStringLiteral("../share/formes/samples"))};
+#ifdef FORMES_SAMPLES_DIR
+    candidates << QStringLiteral(FORMES_SAMPLES_DIR);
+#endif
+    return candidates;
+}
+
+// The entry's text: the file name without its folder and its last 4 characters
+// (".bmp" for the usual names).
+QString EntryText(const QString& path) {
+    QString name = QFileInfo(path).fileName();
+    name.chop(4);
+    return name;
+}
+
+}  // namespace
+
+QString TF::openFolder() const {
+    for (const QString& folder : SampleFolderCandidates(programFolder_))
+        if (QFileInfo(folder).isDir()) return QDir(folder).absolutePath();
+    return QDir::homePath();
+}
+
+void TF::btnAddClick(formes::ListKind list) {
+    if (running_) return;
+    OpenFilesRequest request;
+    request.filters = {{QStringLiteral("formes (*.bmp)"), QStringLiteral("*.bmp")},
+                       {QStringLiteral("Artificial Neuron Network (*.ann)"), QStringLiteral("*.ann")}};
+    request.selectedFilter = 0;
+    request.initialFolder = openFolder();
+    const QStringList files = platform_.openFiles(this, request);
+    if (files.isEmpty()) return;
+
+    QListWidget* entries = listWidget(list);
+    const int first = model_.Count(list);
+    const auto initInterval = [this] { return readInitInterval(); };
+    for (const QString& file : files) {
+        const bool listsWereEmpty = model_.ClassCount == 0 && model_.ShapeCount == 0;
+        const int widthBefore = model_.ShapeWidth;
+        const int heightBefore = model_.ShapeHeight;
+        formes::ImportResult result;
+        try {
+            result = formes::ImportBitmap(model_, list, QFile::encodeName(file).toStdString(),
+                                          initInterval, random_);
+        } catch (...) {
+            // A first image can set the size before the init interval fails.
+            if (listsWereEmpty && (model_.ShapeWidth != widthBefore || model_.ShapeHeight != heightBefore))
+                showImageSize();
+            throw;
+        }
+        if (result.setSize) showImageSize();
+        if (result.outcome != formes::ImportOutcome::Imported) {
+            platform_.showMessage(this, QString::fromUtf8(result.message()));
+            continue;
+        }
+        {
+            const QSignalBlocker blocker(entries);
+            entries->addItem(EntryText(file));
+        }
+        if (list == formes::ListKind::Classes) {
+            const QSignalBlocker blocker(ui->cmbLearn);
+            ui->cmbLearn->addItem(EntryText(file));
+            if (model_.ClassCount == 1) {
+                ui->btnInitialize->setEnabled(true);
+                ui->btnLoadANN->setEnabled(true);
+                ui->btnSaveANN->setEnabled(true);
+                ui->plAA->setEnabled(true);
+            }
+            ui->btnZapL->setEnabled(true);
+        } else {
+            ui->btnZapT->setEnabled(true);
+        }
+    }
+    if (model_.Count(list) > first) {
+        ShowShape(list, first);
+        selectSilently(entries, first);
+    }
+    updateIncludeShapesAvailability();
+}
+
+void TF::showImageSize() {
+    ui->lbSize->setText(QStringLiteral("dimensions formes : %1 x %2 pixels")
+                            .arg(model_.ShapeWidth)
+                            .arg(model_.ShapeHeight));
+    ui->lbSize->adjustSize();
+    ui->imgShape->resize(model_.ShapeWidth * PreviewCell, model_.ShapeHeight * PreviewCell);
+}
+
+void TF::btnZapLClick() {
+    if (running_) return;
+    const int k = selectedRow(ui->lsbLearn);
+    if (k < 0 || k >= model_.ClassCount) return;
+    formes::RemoveClass(model_, k);
+    clearResults();
+    disableManualLearning();
+    {
+        const QSignalBlocker listBlocker(ui->lsbLearn);
+        const QSignalBlocker comboBlocker(ui->cmbLearn);
+        delete ui->lsbLearn->takeItem(k);
+        ui->cmbLearn->removeItem(k);
+    }
+    selectSilently(ui->lsbLearn, k < ui->lsbLearn->count() ? k : k - 1);
+    if (model_.ClassCount == 0) {
+        ui->btnZapL->setEnabled(false);
+        ui->btnInitialize->setEnabled(false);
+        ui->btnLoadANN->setEnabled(false);
+        ui->btnSaveANN->setEnabled(false);
+        ui->plAA->setEnabled(false);
+    }
+    ui->lsbLearn->setFocus();
+    updateIncludeShapesAvailability();
+}
+
+void TF::btnZapTClick() {
+    if (running_) return;
+    const int s = selectedRow(ui->lsbTest);
+    if (s < 0 || s >= model_.ShapeCount) return;
+    formes::RemoveShape(model_, s);
+    {
+        const QSignalBlocker blocker(ui->lsbTest);
+        delete ui->lsbTest->takeItem(s);
+    }
+    clearResults();
+    disableManualLearning();
+    if (model_.ShapeCount == 0) ui->btnZapT->setEnabled(false);
+    ui->lsbTest->setFocus();
+    // The shape list is left without a selection, so a second removal does nothing.
+    selectSilently(ui->lsbTest, -1);
+    updateIncludeShapesAvailability();
+}
+
+void TF::lsbLearnKeyUp(int key) {
+    if (key == Qt::Key_Right) {
+        ui->lsbTest->setFocus();
+        lsbClick(formes::ListKind::Shapes);
+    } else if (key == Qt::Key_Delete) {
+        btnZapLClick();
+    }
+}
+
+void TF::lsbTestKeyUp(int key) {
+    if (key == Qt::Key_Left) {
+        ui->lsbLearn->setFocus();
+        lsbClick(formes::ListKind::Classes);
+    } else if (key == Qt::Key_Delete) {
+        btnZapTClick();
+    }
+}
+
+void TF::updateIncludeShapesAvailability() {
+    ui->cbIncludeF->setEnabled(formes::ShapesFormWholeGroups(model_));
+}
+
+void TF::updateListEditingAvailability() {
+    // During an automatic run the lists must keep describing the run's entries.
+    ui->btnAddL->setEnabled(!running_);
+    ui->btnAddT->setEnabled(!running_);
+    ui->btnZapL->setEnabled(!running_ && model_.ClassCount > 0);
+    ui->btnZapT->setEnabled(!running_ && model_.ShapeCount > 0);
+}
+
+void TF::ShowShape(formes::ListKind list, int index) {
+    if (index < 0 || index >= model_.Count(list)) return;
+    const int w = model_.ShapeWidth;
+    const int h = model_.ShapeHeight;
+    PreviewCell = 160 / std::max(w, h);
+    const int cell = PreviewCell;
+    ui->imgShape->resize(cell * w, cell * h);
+
+    QImage surface(cell * w, cell * h, QImage::Format_RGB32);
+    const std::uint8_t* image = model_.Image(list, index);
+    QPainter painter(&surface);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int g = image[y * w + x];
+            painter.fillRect(x * cell, y * cell, cell, cell, QColor(g, g, g));
+        }
+    painter.end();
+    ui->imgShape->setSurface(std::move(surface));
+}

@@ -1,0 +1,106 @@
+// Selecting an entry, the results list, manual learning, the evaluation figures
+// and re-drawing the weights.
+
+#include <QScrollBar>
+
+#include "evaluation.h"
+#include "main_window.h"
+#include "numbers.h"
+#include "recognition.h"
+#include "ui_main_window.h"
+
+void TF::lsbClick(formes::ListKind list) {
+    using formes::ListKind;
+    const int entry = selectedRow(listWidget(list));
+    if (entry < 0 || entry >= model_.Count(list)) return;
+
+    ShowShape(list, entry);
+    int winner = 0;
+    if (list == ListKind::Classes) {
+        winner = formes::Recognize(model_, ListKind::Classes, entry);
+        selectClassSilently(entry);
+        LastListClicked = 0;
+    } else {
+        // Shapes can come before any class: there is then nothing to recognise.
+        if (model_.ClassCount > 0) {
+            winner = formes::Recognize(model_, ListKind::Shapes, entry);
+            selectSilently(ui->lsbLearn, winner);
+            selectClassSilently(formes::ExpectedClass(entry, model_.ClassCount));
+        }
+        LastListClicked = 1;
+    }
+    if (!ui->btnLearn->isEnabled()) {
+        ui->btnLearn->setEnabled(true);
+        ui->cmbLearn->setEnabled(true);
+    }
+    FillResults(winner);
+}
+
+void TF::FillResults(int winner) {
+    const std::string separator = decimalSeparator();
+    const int runnerUp = formes::SafeRunnerUp(model_);
+    QListWidget* results = ui->lsbResults;
+    const QSignalBlocker blocker(results);
+    results->clear();
+    for (int i = 0; i < model_.ClassCount; ++i) {
+        auto* row = new QListWidgetItem(QString::fromStdString(formes::FormatResultRow(model_.Output(i), separator)));
+        // The colours of the recognition that filled the list.
+        if (i == model_.Winner)
+            row->setForeground(QColor(255, 0, 0));
+        else if (i == runnerUp)
+            row->setForeground(QColor(0, 0, 128));
+        results->addItem(row);
+    }
+    if (winner >= 0 && winner < results->count()) results->setCurrentRow(winner);
+    // Each row stands beside its class: the same top row as the class list, as it
+    // stands after the selection made just before.
+    ui->lsbLearn->doItemsLayout();
+    results->doItemsLayout();
+    results->verticalScrollBar()->setValue(ui->lsbLearn->verticalScrollBar()->value());
+}
+
+void TF::btnLearnClick() {
+    using formes::ListKind;
+    const int chosen = ui->cmbLearn->currentIndex();
+    if (chosen < 0 || chosen >= model_.ClassCount) return;
+    int shown = 0;
+    if (LastListClicked == 0) {
+        const int k = selectedRow(ui->lsbLearn);
+        if (k < 0 || k >= model_.ClassCount) return;
+        const formes::Continuity continuity = readContinuity();
+        // The step learns from the latest recognition: make it that of the image
+        // learned (the chosen class's own image), whatever was recognised before.
+        formes::Recognize(model_, ListKind::Classes, chosen);
+        formes::LearnStep(model_, ListKind::Classes, chosen, chosen, continuity);
+        Evaluate();
+        shown = formes::Recognize(model_, ListKind::Classes, k);
+    } else if (LastListClicked == 1) {
+        const int s = selectedRow(ui->lsbTest);
+        if (s < 0 || s >= model_.ShapeCount) return;
+        const formes::Continuity continuity = readContinuity();
+        formes::Recognize(model_, ListKind::Shapes, s);
+        formes::LearnStep(model_, ListKind::Shapes, s, chosen, continuity);
+        Evaluate();
+        shown = formes::Recognize(model_, ListKind::Shapes, s);
+        selectSilently(ui->lsbLearn, chosen);
+    } else {
+        return;
+    }
+    FillResults(shown);
+}
+
+void TF::Evaluate() {
+    const bool includeShapes = ui->cbIncludeF->isChecked() && ui->cbIncludeF->isEnabledTo(ui->plAA);
+    const auto figures = formes::Evaluate(model_, includeShapes);
+    if (!figures) return;
+    const formes::EvaluationTexts texts = formes::FormatEvaluation(*figures, decimalSeparator());
+    ui->edResEval1->setText(QString::fromStdString(texts.gapMean));
+    ui->edResEval2->setText(QString::fromStdString(texts.runnerUpGapMean));
+    ui->edResEval3->setText(QString::fromStdString(texts.winningMean));
+    ui->edResEval4->setText(QString::fromStdString(texts.runnerUpGapMin));
+}
+
+void TF::btnInitializeClick() {
+    clearResults();
+    formes::InitializeWeights(model_, random_, readInitInterval());
+}

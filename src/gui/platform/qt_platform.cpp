@@ -1,0 +1,70 @@
+#include "qt_platform.h"
+
+#include <QApplication>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+#include "app_look.h"
+
+namespace {
+
+QStringList Descriptions(const QList<FileFilter>& filters) {
+    QStringList names;
+    for (const FileFilter& filter : filters) names << filter.description;
+    return names;
+}
+
+void ShowBox(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
+    QMessageBox box(icon, kApplicationTitle, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+}  // namespace
+
+QStringList QtPlatform::openFiles(QWidget* parent, const OpenFilesRequest& request) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    dialog.setNameFilters(Descriptions(request.filters));
+    if (request.selectedFilter >= 0 && request.selectedFilter < request.filters.size())
+        dialog.selectNameFilter(request.filters[request.selectedFilter].description);
+    dialog.setDirectory(lastOpenFolder_.isEmpty() ? request.initialFolder : lastOpenFolder_);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    lastOpenFolder_ = dialog.directory().absolutePath();
+    return dialog.selectedFiles();
+}
+
+QString QtPlatform::saveFile(QWidget* parent, const SaveFileRequest& request) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
+    dialog.setNameFilters(Descriptions(request.filters));
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    const QString folder = lastSaveFolder_.isEmpty() ? request.initialFolder : lastSaveFolder_;
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    lastSaveFolder_ = dialog.directory().absolutePath();
+    const QStringList chosen = dialog.selectedFiles();
+    return chosen.isEmpty() ? QString() : chosen.first();
+}
+
+void QtPlatform::showMessage(QWidget* parent, const QString& text) {
+    ShowBox(parent, QMessageBox::NoIcon, text);
+}
+
+void QtPlatform::showError(QWidget* parent, const QString& text) {
+    ShowBox(parent, QMessageBox::Critical, text);
+}
+
+void QtPlatform::openWithAssociatedProgram(const QString& pathOrAddress) {
+    // An address carries its scheme ("mailto:", "https:"); anything else is a file.
+    const QUrl url(pathOrAddress);
+    const bool isAddress = url.isValid() && url.scheme().size() > 1;
+    QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(pathOrAddress));
+}
+
+void QtPlatform::alert() { QApplication::beep(); }

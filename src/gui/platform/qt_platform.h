@@ -1,0 +1,20 @@
+#pragma once
+// The desktop as Qt offers it: QFileDialog, QMessageBox, QDesktopServices and the
+// application's beep. Each dialog remembers the folder it was last closed in, so
+// the next opening starts there.
+
+#include "platform.h"
+
+class QtPlatform : public Platform {
+public:
+    QStringList openFiles(QWidget* parent, const OpenFilesRequest& request) override;
+    QString saveFile(QWidget* parent, const SaveFileRequest& request) override;
+    void showMessage(QWidget* parent, const QString& text) override;
+    void showError(QWidget* parent, const QString& text) override;
+    void openWithAssociatedProgram(const QString& pathOrAddress) override;
+    void alert() override;
+
+private:
+    QString lastOpenFolder_;
+    QString lastSaveFolder_;
+};
