@@ -1,0 +1,42 @@
+#pragma once
+// Small hand-made models for the core tests: images given pixel by pixel and
+// weights set directly, so that every sum is known.
+
+#include <cstdint>
+#include <vector>
+
+#include "ann_model.h"
+
+namespace formes::testing {
+
+using Pixels = std::vector<std::uint8_t>;
+
+inline constexpr std::uint8_t kBlack = 0;
+inline constexpr std::uint8_t kWhite = 255;
+
+// A model of width x height with the given class images (one neuron each, all
+// weights 0, outputs 0) and shape images.
+inline AnnModel MakeModel(std::int32_t width, std::int32_t height, const std::vector<Pixels>& classes,
+                          const std::vector<Pixels>& shapes = {}) {
+    AnnModel model;
+    model.ShapeWidth = width;
+    model.ShapeHeight = height;
+    model.ClassCount = std::int32_t(classes.size());
+    model.ShapeCount = std::int32_t(shapes.size());
+    for (const Pixels& image : classes) model.ClassImages.insert(model.ClassImages.end(), image.begin(), image.end());
+    for (const Pixels& image : shapes) model.ShapeImages.insert(model.ShapeImages.end(), image.begin(), image.end());
+    model.Weights.assign(std::size_t(model.ClassCount) * model.BlockSize(), 0.0f);
+    return model;
+}
+
+inline void SetWeights(AnnModel& model, std::int32_t k, const std::vector<float>& weights) {
+    float* block = model.NeuronBlock(k);
+    for (std::size_t j = 0; j < weights.size(); ++j) block[j] = weights[j];
+}
+
+inline std::vector<float> PixelWeights(const AnnModel& model, std::int32_t k) {
+    const float* block = model.NeuronBlock(k);
+    return std::vector<float>(block, block + model.PixelCount());
+}
+
+}  // namespace formes::testing
