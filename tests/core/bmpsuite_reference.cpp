@@ -41,9 +41,11 @@ TEST_P(BmpSuiteReference, GreyLevelsEqualThoseOfTheReferencePicture) {
     const ReferenceCase& c = GetParam();
     const fs::path bmp = kSuite / c.bmp;
     const fs::path png = kSuite / "html" / c.reference;
-    if (!fs::exists(bmp) || !fs::exists(png)) {
+    if (!fs::is_directory(kSuite / "html")) {
         GTEST_SKIP() << "BMP Suite not found in " << kSuite << "; reference tests skipped";
     }
+    ASSERT_TRUE(fs::exists(bmp)) << bmp;
+    ASSERT_TRUE(fs::exists(png)) << png;
     QImage reference(QString::fromStdString(png.string()));
     ASSERT_FALSE(reference.isNull()) << "cannot read " << png;
     // Not premultiplied: the colour of a transparent pixel stays as stored.
@@ -101,7 +103,7 @@ const ReferenceCase kCases[] = {
     {"g/rgb16bfdef.bmp", "rgb16.png"},
     {"g/rgb24.bmp", "rgb24.png"},
     {"g/rgb24pal.bmp", "rgb24.png"},
-    {"g/rgb32.bmp", "rgb32.png"},
+    {"g/rgb32.bmp", "rgb24.png"},
     {"g/rgb32bf.bmp", "rgb24.png"},
     {"g/rgb32bfdef.bmp", "rgb24.png"},
     {"q/pal1p1.bmp", "pal1p1.png"},
