@@ -1,0 +1,38 @@
+// The program: the application object with its title, the main window, the hidden
+// about box, the message loop; exit code 0.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <exception>
+
+#include "ann_model.h"
+#include "app_look.h"
+#include "main_window.h"
+#include "platform/qt_platform.h"
+
+#ifdef FORMES_HAVE_ABOUT_BOX
+#include "about_box.h"
+#endif
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("formes"));
+    QApplication::setApplicationDisplayName(kApplicationTitle);
+    InstallFormesStyle(app);
+
+    QtPlatform platform;
+    try {
+        formes::AnnModel model;
+        TF F(model, platform);
+#ifdef FORMES_HAVE_ABOUT_BOX
+        TForm2 Form2(platform);
+        F.setAboutBox(&Form2);
+#endif
+        F.show();
+        app.exec();
+    } catch (const std::exception& error) {
+        // A failure while the windows are created is shown like any other.
+        platform.showError(nullptr, QString::fromUtf8(error.what()));
+    }
+    return 0;
+}

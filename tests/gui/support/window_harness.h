@@ -1,0 +1,87 @@
+#pragma once
+// One main window on a fresh model with the fake desktop, plus the means to drive
+// it as a user would: BMP fixtures written into a temporary folder, files "chosen"
+// in the open dialog, clicks on list rows.
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <memory>
+#include <vector>
+
+#include "ann_model.h"
+#include "bmp_writer.h"
+#include "fake_platform.h"
+#include "main_window.h"
+
+struct WindowHarness {
+    formes::AnnModel model;
+    FakePlatform platform;
+    std::unique_ptr<TF> window;
+    QTemporaryDir folder;
+
+    WindowHarness() {
+        window = std::make_unique<TF>(model, platform);
+        window->show();
+        if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
+    }
+
+    template <class Widget = QWidget>
+    Widget* control(const char* name) const {
+        auto* found = window->findChild<Widget*>(QString::fromLatin1(name));
+        if (!found) qFatal("no control %s", name);
+        return found;
+    }
+    QPushButton* button(const char* name) const { return control<QPushButton>(name); }
+    QListWidget* list(const char* name) const { return control<QListWidget>(name); }
+    QLineEdit* edit(const char* name) const { return control<QLineEdit>(name); }
+
+    // An 8-bit grey BMP of w x h pixels, levels row-major from the top row.
+    QString writeGrey(const QString& name, int w, int h, const std::vector<std::uint8_t>& grey) {
+        const QString path = folder.filePath(name);
+        formes::testing::detail::Save(path.toStdString(), formes::testing::GreyBmpBytes(w, h, grey));
+        return path;
+    }
+    // A w x h image of one grey level.
+    QString writePlain(const QString& name, int w, int h, std::uint8_t level) {
+        return writeGrey(name, w, h, std::vector<std::uint8_t>(std::size_t(w) * h, level));
+    }
+    QString writeBytes(const QString& name, const QByteArray& bytes) {
+        const QString path = folder.filePath(name);
+        QFile file(path);
+        file.open(QIODevice::WriteOnly);
+        file.write(bytes);
+        return path;
+    }
+
+    // Presses "ajouter" of a list with these files chosen in the dialog.
+    void add(const char* addButton, const QStringList& files) {
+        platform.openAnswers << files;
+        QTest::mouseClick(button(addButton), Qt::LeftButton);
+    }
+    void addClasses(const QStringList& files) { add("btnAddL", files); }
+    void addShapes(const QStringList& files) { add("btnAddT", files); }
+
+    // Clicks row `row` of a list as the user would.
+    void clickRow(const char* listName, int row) {
+        QListWidget* l = list(listName);
+        l->scrollToItem(l->item(row));
+        const QRect rect = l->visualItemRect(l->item(row));
+        QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // Three 8 x 8 classes whose images differ; with weights of 0 every output is 0.5.
+    QStringList threeClassFiles() {
+        std::vector<std::uint8_t> a(64, 255), b(64, 255), c(64, 255);
+        for (int i = 0; i < 64; ++i) {
+            if (i % 8 < 4) a[i] = 0;    // left half dark
+            if (i / 8 < 4) b[i] = 0;    // top half dark
+            if ((i % 8 + i / 8) % 2) c[i] = 0;  // checkerboard
+        }
+        return {writeGrey("gauche.bmp", 8, 8, a), writeGrey("haut.bmp", 8, 8, b),
+                writeGrey("damier.bmp", 8, 8, c)};
+    }
+};

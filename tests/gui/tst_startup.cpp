@@ -1,0 +1,218 @@
+// The window as it opens: the controls' initial states and places, the numbers
+// written in the user's locale, the results list's row height, captions that fit,
+// the Tab order and first focus, Enter as the default button, the columns that
+// follow the window's height, help and quit.
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLocale>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QStyle>
+
+#include "gui_test_main.h"
+#include "list_delegates.h"
+#include "window_harness.h"
+
+class StartupTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void controlsStartAsTheFormSays_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("btnLearn") << "btnLearn" << QRect(7, 48, 134, 25) << false << "apprendre";
+        QTest::newRow("cmbLearn") << "cmbLearn" << QRect(7, 77, 134, 21) << false << "";
+        QTest::newRow("plAA") << "plAA" << QRect(8, 241, 133, 206) << false << "";
+        QTest::newRow("btnAutoLearn") << "btnAutoLearn" << QRect(2, 2, 129, 25) << true << "apprentissage auto";
+        QTest::newRow("cbAAinitialize") << "cbAAinitialize" << QRect(19, 4, 93, 17) << true << "initialiser ANN";
+        QTest::newRow("cbIncludeF") << "cbIncludeF" << QRect(19, 22, 93, 17) << false << "inclure formes";
+        QTest::newRow("rbAAtypeSSP") << "rbAAtypeSSP" << QRect(19, 33, 80, 17) << true << "suiv. si prec.";
+        QTest::newRow("rbAAarretE2") << "rbAAarretE2" << QRect(19, 29, 66, 17) << true << "ecart 2° >";
+        QTest::newRow("edAAarretE2") << "edAAarretE2" << QRect(88, 26, 23, 21) << false << "5";
+        QTest::newRow("edResEval3") << "edResEval3" << QRect(80, 22, 28, 21) << false << "";
+        QTest::newRow("btnAddL") << "btnAddL" << QRect(51, 23, 60, 25) << true << "ajouter";
+        QTest::newRow("btnZapL") << "btnZapL" << QRect(111, 23, 60, 25) << false << "retirer";
+        QTest::newRow("btnAddT") << "btnAddT" << QRect(7, 23, 60, 25) << true << "ajouter";
+        QTest::newRow("btnZapT") << "btnZapT" << QRect(67, 23, 60, 25) << false << "retirer";
+        QTest::newRow("lsbResults") << "lsbResults" << QRect(0, 46, 51, 402) << false << "";
+        QTest::newRow("lsbLearn") << "lsbLearn" << QRect(51, 46, 120, 402) << true << "";
+        QTest::newRow("lsbTest") << "lsbTest" << QRect(7, 46, 120, 402) << true << "";
+        QTest::newRow("Shape1") << "Shape1" << QRect(464, 7, 162, 162) << true << "";
+        QTest::newRow("imgShape") << "imgShape" << QRect(465, 8, 160, 160) << true << "";
+        QTest::newRow("btnInitialize") << "btnInitialize" << QRect(461, 211, 85, 40) << false << "reinitialiser ANN";
+        QTest::newRow("btnLoadANN") << "btnLoadANN" << QRect(546, 211, 77, 20) << false << "charger ANN";
+        QTest::newRow("btnSaveANN") << "btnSaveANN" << QRect(546, 231, 77, 20) << false << "sauver ANN";
+        QTest::newRow("cbContMin") << "cbContMin" << QRect(466, 318, 116, 17) << true << "continuite min ]0,2] :";
+        QTest::newRow("Button1") << "Button1" << QRect(85, 10, 71, 25) << true << "aide";
+        QTest::newRow("Button2") << "Button2" << QRect(85, 40, 71, 25) << true << "a propos";
+        QTest::newRow("Button3") << "Button3" << QRect(10, 40, 66, 25) << true << "quitter";
+    }
+    void controlsStartAsTheFormSays() {
+        QFETCH(QString, name);
+        QFETCH(QRect, place);
+        QFETCH(bool, enabled);
+        QFETCH(QString, text);
+        WindowHarness h;
+        QWidget* w = h.control(name.toLatin1().constData());
+        QCOMPARE(w->geometry(), place);
+        QCOMPARE(w->isEnabledTo(w->parentWidget()), enabled);
+        if (auto* b = qobject_cast<QAbstractButton*>(w)) QCOMPARE(b->text(), text);
+        if (auto* e = qobject_cast<QLineEdit*>(w)) QCOMPARE(e->text(), text);
+    }
+
+    void checkedStatesAndTexts() {
+        WindowHarness h;
+        QVERIFY(h.control<QCheckBox>("cbAAinitialize")->isChecked());
+        QVERIFY(!h.control<QCheckBox>("cbIncludeF")->isChecked());
+        QVERIFY(!h.control<QCheckBox>("cbContMin")->isChecked());
+        QVERIFY(h.control<QRadioButton>("rbAAtypeSeq")->isChecked());
+        QVERIFY(h.control<QRadioButton>("rbAAarretJuste")->isChecked());
+        QCOMPARE(h.control<QLabel>("lbSize")->text(), QString("dimensions formes : "));
+        QCOMPARE(h.control<QLabel>("lbAAapprent")->toolTip(), QString("nb apprentissages"));
+        QCOMPARE(h.control<QLabel>("lbAArecon")->toolTip(), QString("nb reconnaissances"));
+        QVERIFY(h.button("btnLearn")->isDefault());
+        QCOMPARE(h.window->windowTitle(), QString("Reconnaissance de formes"));
+        QCOMPARE(h.window->size(), QSize(632, 453));
+    }
+
+    void defaultNumbersFollowTheLocale_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("init");
+        QTest::addColumn<QString>("limit");
+        QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates) << "0.1" << "0.5";
+        QTest::newRow("comma") << QLocale(QLocale::French, QLocale::France) << "0,1" << "0,5";
+    }
+    void defaultNumbersFollowTheLocale() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, init);
+        QFETCH(QString, limit);
+        QLocale::setDefault(locale);
+        WindowHarness h;
+        QCOMPARE(h.edit("edIntInit")->text(), init);
+        QCOMPARE(h.edit("edContMin")->text(), limit);
+        QCOMPARE(h.edit("edAAarretE2")->text(), QString("5"));
+    }
+
+    void resultsRowHeightRule_data() {
+        QTest::addColumn<int>("heightSetting");
+        QTest::addColumn<int>("rowHeight");
+        QTest::newRow("character height 11") << -11 << 13;
+        QTest::newRow("cell height 13") << 13 << 13;
+        QTest::newRow("zero") << 0 << 2;
+    }
+    void resultsRowHeightRule() {
+        QFETCH(int, heightSetting);
+        QFETCH(int, rowHeight);
+        QCOMPARE(ResultsRowHeight(heightSetting), rowHeight);
+    }
+
+    void everyCaptionFitsItsControl() {
+        WindowHarness h;
+        const QStyle* style = h.window->style();
+        QStringList tooNarrow;
+        for (QWidget* w : h.window->findChildren<QWidget*>()) {
+            int needed = 0;
+            QString text;
+            const QFontMetrics metrics(w->font());
+            if (auto* check = qobject_cast<QCheckBox*>(w)) {
+                text = check->text();
+                needed = style->pixelMetric(QStyle::PM_IndicatorWidth) +
+                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + metrics.horizontalAdvance(text);
+            } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
+                text = radio->text();
+                needed = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
+                         style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + metrics.horizontalAdvance(text);
+            } else if (auto* button = qobject_cast<QPushButton*>(w)) {
+                text = button->text();
+                needed = metrics.horizontalAdvance(text) + 2 * style->pixelMetric(QStyle::PM_ButtonMargin);
+            } else if (auto* label = qobject_cast<QLabel*>(w)) {
+                text = label->text();
+                needed = metrics.horizontalAdvance(text);
+            } else {
+                continue;
+            }
+            if (needed > w->width() || metrics.height() > w->height() + 2)
+                tooNarrow << QString("%1 \"%2\" needs %3, has %4").arg(w->objectName(), text).arg(needed).arg(w->width());
+        }
+        QVERIFY2(tooNarrow.isEmpty(), qPrintable(tooNarrow.join("; ")));
+    }
+
+    void focusStartsOnTheClassListAndTabFollowsTheOrder() {
+        WindowHarness h;
+        h.window->activateWindow();
+        QTRY_COMPARE(QApplication::focusWidget(), h.list("lsbLearn"));
+        // With only the lists and the always-available controls enabled at start.
+        const QStringList expected{"btnAddL", "cbContMin", "edContMin", "btnAddT", "lsbTest",
+                                   "edIntInit", "Button1", "Button2", "Button3"};
+        for (const QString& name : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), name);
+        }
+    }
+
+    void enterClicksLearnOnlyWhenEnabled_data() {
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("edit field") << "edIntInit";
+        QTest::newRow("list") << "lsbLearn";
+        QTest::newRow("check box") << "cbContMin";
+    }
+    void enterClicksLearnOnlyWhenEnabled() {
+        QFETCH(QString, focused);
+        WindowHarness h;
+        QSignalSpy clicks(h.button("btnLearn"), &QPushButton::clicked);
+        QWidget* target = h.control(focused.toLatin1().constData());
+        QTest::keyClick(target, Qt::Key_Return);
+        QCOMPARE(clicks.count(), 0);  // disabled before any selection
+        h.button("btnLearn")->setEnabled(true);
+        QTest::keyClick(target, Qt::Key_Return);
+        QTest::keyClick(target, Qt::Key_Enter);
+        QCOMPARE(clicks.count(), 2);
+    }
+
+    void enterOnAnotherPushButtonPressesThatButton() {
+        WindowHarness h;
+        h.button("btnLearn")->setEnabled(true);
+        QSignalSpy learn(h.button("btnLearn"), &QPushButton::clicked);
+        QSignalSpy add(h.button("btnAddL"), &QPushButton::clicked);
+        QTest::keyClick(h.button("btnAddL"), Qt::Key_Return);
+        QCOMPARE(learn.count(), 0);
+        QCOMPARE(add.count(), 1);
+    }
+
+    void columnsFollowTheWindowsHeight() {
+        WindowHarness h;
+        h.window->resize(800, 600);
+        QCOMPARE(h.control("Panel6")->geometry(), QRect(150, 0, 171, 600));
+        QCOMPARE(h.list("lsbLearn")->geometry(), QRect(51, 46, 120, 549));
+        QCOMPARE(h.list("lsbResults")->height(), 549);
+        QCOMPARE(h.list("lsbTest")->geometry(), QRect(7, 46, 120, 549));
+        QCOMPARE(h.control("Panel12")->y(), 595);
+        QCOMPARE(h.control("btnInitialize")->pos(), QPoint(461, 211));
+    }
+
+    void helpOpensTheDocumentBesideTheProgramWhenThere() {
+        WindowHarness h;
+        h.window->setProgramFolder(h.folder.path());
+        QTest::mouseClick(h.button("Button1"), Qt::LeftButton);
+        QVERIFY(h.platform.opened.isEmpty());  // missing: nothing opened, nothing said
+        QVERIFY(h.platform.messages.isEmpty() && h.platform.errors.isEmpty());
+        const QString help = h.writeBytes("aide.html", "<html></html>");
+        QTest::mouseClick(h.button("Button1"), Qt::LeftButton);
+        QCOMPARE(h.platform.opened, QStringList{help});
+    }
+
+    void quitClosesTheWindow() {
+        WindowHarness h;
+        QTest::mouseClick(h.button("Button3"), Qt::LeftButton);
+        QVERIFY(!h.window->isVisible());
+    }
+};
+
+FORMES_GUI_TEST_MAIN(StartupTest)
+#include "tst_startup.moc"
