@@ -7,6 +7,7 @@
 #include <QPainter>
 
 #include "bitmap_import.h"
+#include "errors.h"
 #include "main_window.h"
 #include "platform/platform.h"
 #include "ui_main_window.h"
@@ -55,16 +56,15 @@ void TF::btnAddClick(formes::ListKind list) {
     const auto initInterval = [this] { return readInitInterval(); };
     for (const QString& file : files) {
         const bool listsWereEmpty = model_.ClassCount == 0 && model_.ShapeCount == 0;
-        const int widthBefore = model_.ShapeWidth;
-        const int heightBefore = model_.ShapeHeight;
         formes::ImportResult result;
         try {
             result = formes::ImportBitmap(model_, list, QFile::encodeName(file).toStdString(),
                                           initInterval, random_);
+        } catch (const formes::BitmapError&) {
+            throw;  // the file was not read: no size was set
         } catch (...) {
-            // A first image can set the size before the init interval fails.
-            if (listsWereEmpty && (model_.ShapeWidth != widthBefore || model_.ShapeHeight != heightBefore))
-                showImageSize();
+            // A first class image sets the size before the init interval is read.
+            if (listsWereEmpty) showImageSize();
             throw;
         }
         if (result.setSize) showImageSize();
