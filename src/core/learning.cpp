@@ -34,6 +34,7 @@ std::int32_t NeighbourIndex(std::int32_t column, std::int32_t row, std::int32_t 
 
 void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, std::int32_t row,
                      Continuity continuity) {
+    ClearFloatFaults();
     float* block = model.NeuronBlock(neuron);
     float& w = block[row * model.ShapeWidth + column];
     // Quiet comparisons as worded, so that a NaN weight becomes -1.
