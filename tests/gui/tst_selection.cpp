@@ -1,0 +1,258 @@
+// Selecting entries, the results list and its colours, "apprendre" with the
+// evaluation figures, and re-drawing the weights.
+
+#include <QCheckBox>
+#include <QLocale>
+#include <QScrollBar>
+#include <cstring>
+
+#include "evaluation.h"
+#include "gui_test_main.h"
+#include "learning.h"
+#include "numbers.h"
+#include "recognition.h"
+#include "window_harness.h"
+
+namespace {
+
+using formes::ListKind;
+
+bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+}
+
+QStringList Rows(const QListWidget* list) {
+    QStringList rows;
+    for (int i = 0; i < list->count(); ++i) rows << list->item(i)->text();
+    return rows;
+}
+
+QStringList ExpectedRows(const formes::AnnModel& model) {
+    QStringList rows;
+    for (int i = 0; i < model.ClassCount; ++i) rows << QString::fromStdString(formes::FormatResultRow(model.Output(i), "."));
+    return rows;
+}
+
+QStringList Figures(const WindowHarness& h) {
+    return {h.edit("edResEval1")->text(), h.edit("edResEval2")->text(), h.edit("edResEval3")->text(),
+            h.edit("edResEval4")->text()};
+}
+
+QStringList ExpectedFigures(formes::AnnModel& model) {
+    const auto texts = formes::FormatEvaluation(*formes::Evaluate(model, false), ".");
+    return {QString::fromStdString(texts.gapMean), QString::fromStdString(texts.runnerUpGapMean),
+            QString::fromStdString(texts.winningMean), QString::fromStdString(texts.runnerUpGapMin)};
+}
+
+// Whether a band of rows of the picture holds a pixel of exactly this colour.
+bool BandHolds(const QImage& picture, int top, int height, const QColor& colour) {
+    for (int y = top; y < top + height; ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            if (picture.pixelColor(x, y) == colour) return true;
+    return false;
+}
+
+}  // namespace
+
+class SelectionTest : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
+    void selectingAClassFillsTheResults_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("row");
+        QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates) << "50.0       ";
+        QTest::newRow("comma") << QLocale(QLocale::French, QLocale::France) << "50,0       ";
+    }
+    void selectingAClassFillsTheResults() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, row);
+        QLocale::setDefault(locale);
+        WindowHarness h;
+        h.edit("edIntInit")->setText("0");  // all weights 0: every output 0.5
+        h.addClasses(h.threeClassFiles());
+        h.clickRow("lsbLearn", 2);
+        QCOMPARE(Rows(h.list("lsbResults")), (QStringList{row, row, row}));
+        QCOMPARE(h.list("lsbResults")->currentRow(), h.model.Winner);
+        QCOMPARE(h.control<QComboBox>("cmbLearn")->currentIndex(), 2);
+        QCOMPARE(h.window->lastListClicked(), 0);
+        QVERIFY(h.button("btnLearn")->isEnabled());
+        QVERIFY(h.control("cmbLearn")->isEnabled());
+    }
+
+    void selectingAShapeChoosesTheWinnerAndTheExpectedClass() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        QStringList shapes;
+        for (int i = 0; i < 5; ++i) shapes << h.writePlain(QString("s%1.bmp").arg(i), 8, 8, std::uint8_t(40 * i));
+        h.addShapes(shapes);
+        h.clickRow("lsbTest", 4);
+        QCOMPARE(h.list("lsbLearn")->currentRow(), h.model.Winner);
+        QCOMPARE(h.control<QComboBox>("cmbLearn")->currentIndex(), 1);  // 4 modulo 3
+        // The class list's selection was the program's: it ran no selection.
+        QCOMPARE(h.window->lastListClicked(), 1);
+        QCOMPARE(h.list("lsbResults")->currentRow(), h.model.Winner);
+        QCOMPARE(Rows(h.list("lsbResults")), ExpectedRows(h.model));
+    }
+
+    void winnerIsRedAndRunnerUpNavy() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.clickRow("lsbLearn", 0);
+        const int winner = h.model.Winner;
+        const int runnerUp = h.model.RunnerUp;
+        QVERIFY(winner != runnerUp);
+        const int other = 3 - winner - runnerUp;
+        QListWidget* results = h.list("lsbResults");
+        const QImage picture = results->viewport()->grab().toImage();
+        const int rowHeight = results->visualItemRect(results->item(0)).height();
+        QCOMPARE(rowHeight, 13);
+        QVERIFY(BandHolds(picture, winner * 13, 13, QColor(255, 0, 0)));
+        QVERIFY(BandHolds(picture, runnerUp * 13, 13, QColor(0, 0, 128)));
+        QVERIFY(!BandHolds(picture, other * 13, 13, QColor(255, 0, 0)));
+        QVERIFY(!BandHolds(picture, other * 13, 13, QColor(0, 0, 128)));
+        QVERIFY(BandHolds(picture, other * 13, 13, results->palette().color(QPalette::Active, QPalette::WindowText)));
+        // The winner's row is the selected one, its text on the selection colour.
+        QVERIFY(BandHolds(picture, winner * 13, 13, results->palette().color(QPalette::Active, QPalette::Highlight)));
+    }
+
+    void aSingleClassIsItsOwnRunnerUp() {
+        WindowHarness h;
+        h.addClasses({h.writePlain("seul.bmp", 4, 4, 0)});
+        h.clickRow("lsbLearn", 0);
+        QCOMPARE(h.model.Winner, 0);
+        QCOMPARE(h.model.RunnerUp, 0);
+        QCOMPARE(h.list("lsbResults")->count(), 1);
+        QCOMPARE(h.list("lsbResults")->currentRow(), 0);
+    }
+
+    void resultsTopRowFollowsTheClassList() {
+        WindowHarness h;
+        QStringList files;
+        for (int i = 0; i < 45; ++i) files << h.writePlain(QString("c%1.bmp").arg(i), 2, 2, std::uint8_t(i * 5));
+        h.addClasses(files);
+        h.clickRow("lsbLearn", 44);
+        const int top = h.list("lsbLearn")->verticalScrollBar()->value();
+        QVERIFY(top > 0);
+        QCOMPARE(h.list("lsbResults")->verticalScrollBar()->value(), top);
+        // A shape recognised as class 0 scrolls the class list back to its top.
+        h.addShapes({h.writePlain("s.bmp", 2, 2, 0)});
+        h.clickRow("lsbTest", 0);
+        QCOMPARE(h.list("lsbResults")->verticalScrollBar()->value(),
+                 h.list("lsbLearn")->verticalScrollBar()->value());
+    }
+
+    void learningAClassLearnsTheChosenClassesImage() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.clickRow("lsbLearn", 2);
+        h.control<QComboBox>("cmbLearn")->setCurrentIndex(0);
+        formes::AnnModel expected = h.model;
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+
+        // Class 0's own image towards class 0, recognised just before the step;
+        // then the figures, then entry 2 recognised for the results.
+        formes::Recognize(expected, ListKind::Classes, 0);
+        formes::LearnStep(expected, ListKind::Classes, 0, 0, formes::Continuity{false, 0.5f});
+        const QStringList figures = ExpectedFigures(expected);
+        const int shown = formes::Recognize(expected, ListKind::Classes, 2);
+        QVERIFY(SameBits(h.model.Weights, expected.Weights));
+        QCOMPARE(Figures(h), figures);
+        QCOMPARE(Rows(h.list("lsbResults")), ExpectedRows(expected));
+        QCOMPARE(h.list("lsbResults")->currentRow(), shown);
+        QCOMPARE(h.list("lsbLearn")->currentRow(), 2);
+    }
+
+    void repeatedLearningGivesTheSameBitsAsLearningFromTheSelection() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.control<QCheckBox>("cbContMin")->setChecked(true);
+        h.clickRow("lsbLearn", 1);
+        formes::AnnModel expected = h.model;
+        for (int press = 0; press < 4; ++press) QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        // Without a recognition before each step: it is the latest one already.
+        for (int press = 0; press < 4; ++press) {
+            formes::LearnStep(expected, ListKind::Classes, 1, 1, formes::Continuity{true, 0.5f});
+            formes::Evaluate(expected, false);
+            formes::Recognize(expected, ListKind::Classes, 1);
+        }
+        QVERIFY(SameBits(h.model.Weights, expected.Weights));
+    }
+
+    void learningAShapeShowsTheChosenClass() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.addShapes({h.writePlain("s0.bmp", 8, 8, 0), h.writePlain("s1.bmp", 8, 8, 100)});
+        h.clickRow("lsbTest", 1);
+        const int chosen = h.model.Winner == 2 ? 0 : 2;  // a class other than the winner
+        h.control<QComboBox>("cmbLearn")->setCurrentIndex(chosen);
+        formes::AnnModel expected = h.model;
+        QTest::keyClick(h.edit("edContMin"), Qt::Key_Return);  // Enter presses "apprendre"
+
+        formes::Recognize(expected, ListKind::Shapes, 1);
+        formes::LearnStep(expected, ListKind::Shapes, 1, chosen, formes::Continuity{false, 0.5f});
+        const QStringList figures = ExpectedFigures(expected);
+        const int shown = formes::Recognize(expected, ListKind::Shapes, 1);
+        QVERIFY(SameBits(h.model.Weights, expected.Weights));
+        QCOMPARE(Figures(h), figures);
+        QCOMPARE(h.list("lsbLearn")->currentRow(), chosen);
+        QCOMPARE(h.list("lsbResults")->currentRow(), shown);
+        QCOMPARE(h.window->lastListClicked(), 1);
+    }
+
+    void aLimitThatIsNotANumberStopsEveryPress() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.clickRow("lsbLearn", 0);
+        const auto weights = h.model.Weights;
+        const QStringList rows = Rows(h.list("lsbResults"));
+        h.edit("edContMin")->setText("x");
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        QCOMPARE(h.platform.errors.size(), 2);
+        QVERIFY(SameBits(h.model.Weights, weights));
+        QCOMPARE(Rows(h.list("lsbResults")), rows);
+        QCOMPARE(Figures(h), (QStringList{"", "", "", ""}));
+    }
+
+    void shapesWithoutClassesShowButLearnNothing() {
+        WindowHarness h;
+        h.addShapes({h.writePlain("s.bmp", 8, 8, 30)});
+        h.clickRow("lsbTest", 0);
+        QCOMPARE(h.window->previewCell(), 20);
+        QCOMPARE(h.list("lsbResults")->count(), 0);
+        QVERIFY(h.button("btnLearn")->isEnabled());
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        QVERIFY(h.platform.errors.isEmpty());
+        QCOMPARE(h.model.ClassCount, 0);
+    }
+
+    void reinitialisingRedrawsTheWeightsOnly() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.clickRow("lsbLearn", 1);
+        const float output = h.model.Output(1);
+        h.edit("edIntInit")->setText("-3");  // below 0: every weight 0
+        QTest::mouseClick(h.button("btnInitialize"), Qt::LeftButton);
+        QCOMPARE(h.list("lsbResults")->count(), 0);
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j) QCOMPARE(h.model.NeuronBlock(k)[j], 0.0f);
+        QCOMPARE(h.model.Output(1), output);
+        QVERIFY(h.button("btnLearn")->isEnabled());
+        // A click on the entry that is still selected recognises it again.
+        h.clickRow("lsbLearn", 1);
+        QCOMPARE(h.list("lsbResults")->count(), 3);
+        QCOMPARE(h.model.Output(1), 0.5f);
+
+        const auto weights = h.model.Weights;
+        h.edit("edIntInit")->setText("1e99");  // beyond a float: the overflow is reported
+        QTest::mouseClick(h.button("btnInitialize"), Qt::LeftButton);
+        QCOMPARE(h.platform.errors.size(), 1);
+        QVERIFY(SameBits(h.model.Weights, weights));
+        QCOMPARE(h.list("lsbResults")->count(), 0);
+    }
+};
+
+FORMES_GUI_TEST_MAIN(SelectionTest)
+#include "tst_selection.moc"
