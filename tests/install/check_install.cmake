@@ -6,6 +6,8 @@
 # cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DDATADIR=share -DSOURCE_DIR=...
 #       -DSAMPLES_DIR=... [-DBUILT_PROGRAM=.../formes] -P check_install.cmake
 
+cmake_minimum_required(VERSION 3.25)
+
 set(failures "")
 macro(fail text)
   string(APPEND failures "  ${text}\n")
@@ -79,6 +81,14 @@ if(DEFINED BUILT_PROGRAM)
 elseif(EXISTS "${PREFIX}/${BINDIR}/formes")
   fail("${BINDIR}/formes installed by a build without the window")
 endif()
+
+# The menu entry starts the installed window under its title, with the installed icon.
+file(STRINGS "${PREFIX}/${DATADIR}/applications/formes.desktop" entry)
+foreach(line "Name=Reconnaissance de formes" "Exec=formes" "Icon=formes" "Type=Application")
+  if(NOT line IN_LIST entry)
+    fail("desktop entry lacks the line ${line}")
+  endif()
+endforeach()
 
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(DESKTOP_FILE_VALIDATE)

@@ -78,6 +78,8 @@ private slots:
 
     void glyphIsACheckMarkInFourColoursLitFromTheUpperLeft();
     void glyphBackgroundTakenFromTheBottomLeftPixelIsTransparent();
+
+    void applicationIconIsBuiltIntoTheLibrary();
 };
 
 void TestAboutBox::closingKeysEndTheModalRunWithCancel_data()
@@ -410,6 +412,14 @@ void TestAboutBox::glyphBackgroundTakenFromTheBottomLeftPixelIsTransparent()
             }
         }
     }
+}
+
+void TestAboutBox::applicationIconIsBuiltIntoTheLibrary()
+{
+    // A resource of a static library reaches the program only if it is linked in.
+    const QImage icon(QStringLiteral(":/icons/formes.png"));
+    QCOMPARE(icon.size(), QSize(64, 64));
+    QVERIFY(icon.hasAlphaChannel());
 }
 
 int main(int argc, char** argv)
