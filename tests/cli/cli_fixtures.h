@@ -1,0 +1,103 @@
+#pragma once
+// Files for the formes-cli tests: a temporary folder per test, network files with
+// chosen weights, and the bundled samples and shared digits.
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "bmp_writer.h"
+#include "cli_runner.h"
+#include "json_reader.h"
+
+namespace formes::clitest {
+
+inline const std::string kSamplesClasses = std::string(FORMES_SAMPLES_DIR) + "/classes";
+inline const std::string kSamplesShapes = std::string(FORMES_SAMPLES_DIR) + "/shapes";
+inline const std::string kDigitsDir = std::string(FORMES_SHARED_DIR) + "/datasets/digits8x8";
+
+// The bytes of a ".ann" file: class count, width, height, then every neuron's
+// width * height weights followed by its Output slot.
+inline std::vector<std::uint8_t> AnnBytes(std::int32_t classes, std::int32_t width,
+                                          std::int32_t height, const std::vector<float>& floats) {
+    std::vector<std::uint8_t> bytes(12 + 4 * floats.size());
+    const std::int32_t header[3] = {classes, width, height};
+    std::memcpy(bytes.data(), header, 12);  // the build is little-endian (x86-64)
+    std::memcpy(bytes.data() + 12, floats.data(), 4 * floats.size());
+    return bytes;
+}
+
+inline std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// Every test gets its own empty folder, removed afterwards.
+class CliTest : public ::testing::Test {
+public:
+    void SetUp() override {
+        std::string name = "/tmp/formes-cli-test-XXXXXX";
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    // A grey image written as an 8-bit BMP; returns its path.
+    std::string Grey(const std::string& name, std::int32_t width, std::int32_t height,
+                     const std::vector<std::uint8_t>& levels) const {
+        formes::testing::WriteGreyBmp(Path(name), width, height, levels);
+        return Path(name);
+    }
+    std::string Uniform(const std::string& name, std::int32_t width, std::int32_t height,
+                        std::uint8_t level = 255) const {
+        formes::testing::WriteUniformBmp(Path(name), width, height, level);
+        return Path(name);
+    }
+    std::string Ann(const std::string& name, std::int32_t classes, std::int32_t width,
+                    std::int32_t height, const std::vector<float>& floats) const {
+        WriteFile(Path(name), AnnBytes(classes, width, height, floats));
+        return Path(name);
+    }
+
+    // Two classes of 2 x 1 pixels, each black on one side, and a network whose neuron
+    // k weighs only pixel k, by 1: the image of class k gives neuron k a sum of 1 and
+    // the other neuron a sum of 0.
+    std::vector<std::string> TwoClassInputs() const {
+        const std::string left = Grey("left.bmp", 2, 1, {0, 255});
+        const std::string right = Grey("right.bmp", 2, 1, {255, 0});
+        const std::string ann = Ann("diagonal.ann", 2, 2, 1, {1, 0, 0, 0, 1, 0});
+        return {"--class", left, "--class", right, "--ann", ann};
+    }
+
+    // Runs formes-cli, expects success and returns its output, parsed.
+    JsonValue RunOk(const std::vector<std::string>& args) const {
+        const CliRun run = RunCli(args);
+        EXPECT_EQ(run.exitCode, 0) << "stderr: " << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_EQ(run.out.empty() ? '\0' : run.out.back(), '\n') << "one line on stdout";
+        return ParseJson(run.out);
+    }
+
+protected:
+    std::filesystem::path dir_;
+};
+
+inline std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+}  // namespace formes::clitest

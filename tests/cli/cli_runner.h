@@ -1,0 +1,18 @@
+#pragma once
+// Runs the formes-cli under test as a child process and collects what it wrote.
+
+#include <string>
+#include <vector>
+
+namespace formes::clitest {
+
+struct CliRun {
+    int exitCode = -1;  // -1 when the program did not exit normally (a crash)
+    std::string out;
+    std::string err;
+};
+
+// Runs formes-cli with the arguments (the program name excluded).
+CliRun RunCli(const std::vector<std::string>& args);
+
+}  // namespace formes::clitest

@@ -1,0 +1,32 @@
+#pragma once
+// A small JSON reader for checking formes-cli's output: objects keep their key order,
+// numbers keep their text (so that a float's exact decimal can be compared).
+
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace formes::clitest {
+
+struct JsonValue {
+    enum class Kind { Null, Bool, Number, String, Array, Object };
+    Kind kind = Kind::Null;
+    bool boolean = false;
+    std::string text;  // a number's digits as written, or a string's decoded bytes
+    std::vector<JsonValue> items;
+    std::vector<std::pair<std::string, JsonValue>> fields;
+
+    // The field of that name; throws when absent or not an object.
+    const JsonValue& operator[](const std::string& key) const;
+    std::vector<std::string> Keys() const;
+    double Number() const;
+    long long Integer() const;
+};
+
+// Parses one JSON value followed by optional white space; throws std::runtime_error
+// on anything else.
+JsonValue ParseJson(const std::string& text);
+
+}  // namespace formes::clitest
