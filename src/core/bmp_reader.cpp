@@ -19,6 +19,13 @@ bool FitsIn(const bmp::BmpHeader& header, std::int32_t maxSide) {
     return header.width <= maxSide && header.height <= maxSide;
 }
 
+std::size_t PixelCount(const bmp::BmpHeader& header, const std::string& name) {
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height);
+    if (pixels > kMaxPixels) bmp::FailBmp(name, "dimensions déraisonnables");
+    return static_cast<std::size_t>(pixels);
+}
+
 // The bytes an uncompressed image is decoded from: nothing after its last row
 // is looked at, so a file reader need not load more.
 std::uint64_t UncompressedEnd(const bmp::BmpHeader& header) {
@@ -49,13 +56,11 @@ RgbImage ReadBmp(const std::uint8_t* data, std::size_t size, const std::string& 
     image.width = header.width;
     image.height = header.height;
     if (!FitsIn(header, maxSide)) return image;
-    const std::uint64_t pixels =
-        static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height);
-    if (pixels > kMaxPixels) bmp::FailBmp(name, "dimensions déraisonnables");
+    const std::size_t pixels = PixelCount(header, name);
 
     const bmp::BmpBytes file{data, size, name};
     const bmp::Palette palette = bmp::ReadPalette(header, file);
-    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pixels) * 3);
+    std::vector<std::uint8_t> rgb(pixels * 3);
     if (header.encoding == bmp::Encoding::Rle8 || header.encoding == bmp::Encoding::Rle4) {
         bmp::DecodeRle(header, palette, file, rgb.data());
     } else {
@@ -79,6 +84,7 @@ RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide) {
         ReadBytes(in, std::min<std::uint64_t>(fileSize, bmp::kMaxHeaderBytes), path);
     const bmp::BmpHeader header = bmp::ParseBmpHeader(prefix.data(), prefix.size(), path);
     if (!FitsIn(header, maxSide)) return ReadBmp(prefix.data(), prefix.size(), path, maxSide);
+    PixelCount(header, path);  // an unreasonable size is refused before the body is loaded
 
     std::uint64_t wanted = fileSize;
     if (header.encoding != bmp::Encoding::Rle8 && header.encoding != bmp::Encoding::Rle4) {

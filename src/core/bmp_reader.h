@@ -5,6 +5,13 @@
 // rounding; RLE4 and RLE8 (skipped pixels take palette colour 0); bottom-up and
 // top-down rows. Alpha is ignored. Anything else is rejected with a BitmapError
 // naming the file and the reason; no pixel is ever left undefined.
+//
+// Decisions where files disagree with the format: the palette holds the entries
+// that lie between the header and the pixel data, at most the declared count
+// (2^bits when it is 0 or above 2^bits), and an index beyond them is black; the file
+// size, image size and density fields are not used; the last row may lack its
+// padding; an RLE run or move that leaves the picture is rejected, and a stream
+// may end without its end-of-bitmap code only once every row is closed.
 
 #include <cstdint>
 #include <string>

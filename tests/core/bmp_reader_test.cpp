@@ -549,6 +549,17 @@ TEST_F(BmpFile, MessagesNameThePathAsGiven) {
     }
 }
 
+TEST_F(BmpFile, EmptyFileIsTruncated) {
+    const std::string path = PathOf("empty.bmp");
+    testing::detail::Save(path, {});
+    try {
+        ReadBmpFile(path, 160);
+        ADD_FAILURE() << "an empty file was read";
+    } catch (const BitmapError& e) {
+        EXPECT_EQ(std::string(e.what()), path + " : données tronquées");
+    }
+}
+
 TEST_F(BmpFile, MissingFileOrFolderIsUnreadable) {
     for (const std::string& path : {PathOf("missing.bmp"), ::testing::TempDir()}) {
         try {
