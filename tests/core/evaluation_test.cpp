@@ -23,7 +23,7 @@ const Pixels kBlank{kWhite, kWhite};
 AnnModel TwoSides(const std::vector<Pixels>& classes, const std::vector<Pixels>& shapes) {
     AnnModel model = MakeModel(2, 1, classes, shapes);
     SetWeights(model, 0, {2, -2});
-    SetWeights(model, 1, {-2, 2});
+    if (model.ClassCount > 1) SetWeights(model, 1, {-2, 2});
     return model;
 }
 
@@ -66,7 +66,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Evaluate, SingleClassHasNoGapMean) {
     AnnModel model = TwoSides({kLeft}, {});
-    model.Weights.resize(3);
     const std::optional<EvaluationFigures> figures = Evaluate(model, false);
     ASSERT_TRUE(figures);
     EXPECT_FALSE(figures->gapMean);
