@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <limits>
@@ -133,6 +134,9 @@ BmpLayout Depth(int bits, std::int32_t width, std::int32_t height, const Rows& r
 
 std::vector<DepthCase> DepthCases() {
     const Colours four = {kBlack, kRed, kGreen, kBlue};
+    Colours sixteen(16, kGrey);
+    std::copy(four.begin(), four.end(), sixteen.begin());
+    sixteen[15] = kWhite;
     return {
         // Widths that end inside a byte and need row padding.
         {"OneBit", Depth(1, 9, 2, {{1, 0, 1, 1, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 0, 0, 0}},
@@ -140,9 +144,8 @@ std::vector<DepthCase> DepthCases() {
          {kWhite, kBlue, kWhite, kWhite, kBlue, kBlue, kBlue, kBlue, kWhite,
           kBlue, kWhite, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue}},
         {"TwoBits", Depth(2, 5, 1, {{3, 2, 1, 0, 3}}, four), {kBlue, kGreen, kRed, kBlack, kBlue}},
-        {"FourBits", Depth(4, 3, 2, {{15, 1, 2}, {3, 0, 15}}, Colours(16, kGrey)),
-         {kGrey, kGrey, kGrey, kGrey, kGrey, kGrey}},
-        {"FourBitsIndices", Depth(4, 3, 1, {{3, 1, 2}}, four), {kBlue, kRed, kGreen}},
+        {"FourBits", Depth(4, 3, 2, {{15, 1, 2}, {3, 0, 15}}, sixteen),
+         {kWhite, kRed, kGreen, kBlue, kBlack, kWhite}},
         {"EightBits", Depth(8, 3, 1, {{2, 0, 3}}, four), {kGreen, kBlack, kBlue}},
         // 5-5-5, top bit unused: 31 is 255, 16 is 16 x 255 / 31 = 131.6.
         {"SixteenBitsDefault", Depth(16, 3, 1, {{0x7C00, 0x83E0, 0x4210}}),
