@@ -2,6 +2,7 @@
 // about box, the message loop; exit code 0.
 
 #include <QApplication>
+#include <QIcon>
 #include <QMessageBox>
 #include <exception>
 
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("formes"));
     QApplication::setApplicationDisplayName(kApplicationTitle);
     InstallFormesStyle(app);
+#ifdef FORMES_HAVE_ABOUT_BOX
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/formes.png")));
+#endif
 
     QtPlatform platform;
     try {

@@ -4,6 +4,8 @@
 // follow the window's height, help and quit.
 
 #include <QCheckBox>
+#include <QDialog>
+#include <QTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -205,6 +207,21 @@ private slots:
         const QString help = h.writeBytes("aide.html", "<html></html>");
         QTest::mouseClick(h.button("Button1"), Qt::LeftButton);
         QCOMPARE(h.platform.opened, QStringList{help});
+    }
+
+    void aboutShowsTheBoxModally() {
+        WindowHarness h;
+        QDialog box;
+        h.window->setAboutBox(&box);
+        bool wasModal = false;
+        QTimer::singleShot(0, &box, [&] {
+            wasModal = box.isVisible() && box.isModal();
+            box.reject();
+        });
+        QTest::mouseClick(h.button("Button2"), Qt::LeftButton);
+        QVERIFY(wasModal);
+        QVERIFY(!box.isVisible());
+        QVERIFY(h.window->isVisible());
     }
 
     void quitClosesTheWindow() {
