@@ -103,6 +103,7 @@ int RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
         return session.ContinuityOption();
     };
     const AutoLearningResult result = RunAutoLearning(model, run, callbacks);
+    progress.Finish();
     const EvaluationTexts evaluation = session.EvaluateTexts();
     session.SaveIfAsked();
     out << JsonObject()

@@ -14,8 +14,15 @@ ProgressLine::ProgressLine()
       start_(std::chrono::steady_clock::now()),
       next_(start_ + kInterval) {}
 
-ProgressLine::~ProgressLine() {
-    if (written_) std::fputs("\r\033[K", stderr);
+ProgressLine::~ProgressLine() { Finish(); }
+
+void ProgressLine::Finish() {
+    if (written_) {
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+    }
+    written_ = false;
+    enabled_ = false;
 }
 
 void ProgressLine::Update(std::int64_t steps, std::int64_t learnings) {

@@ -10,11 +10,15 @@ namespace formes::cli {
 class ProgressLine {
 public:
     ProgressLine();
-    ~ProgressLine();  // erases the line if one was written
+    ~ProgressLine();  // Finish()
     ProgressLine(const ProgressLine&) = delete;
     ProgressLine& operator=(const ProgressLine&) = delete;
 
     void Update(std::int64_t steps, std::int64_t learnings);
+
+    // Erases the line if one was written, before the result is printed on the same
+    // terminal; no more updates follow.
+    void Finish();
 
 private:
     bool enabled_;
