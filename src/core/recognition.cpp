@@ -17,8 +17,9 @@ constexpr long double kInverse255 = 1.0L / 255;
 constexpr double kExponentialLimit = 709.0;
 
 // The largest number of neurons summed side by side: enough independent chains to
-// hide the latency of the add and the float store, few enough for the x87 stack.
-constexpr std::int32_t kMaxGroup = 8;
+// hide the latency of the add and the float store and its reload, few enough for
+// the pointers to stay in registers (measured: 10 beats 8 and 14).
+constexpr std::int32_t kMaxGroup = 10;
 
 // Groups whose sums are computed before the fault flags are tested: clearing the
 // flags costs as much as summing a small image.
@@ -45,7 +46,7 @@ void GroupSums(const std::uint8_t* image, const float* weights, std::size_t stri
     for (std::int32_t i = 0; i < G; ++i) w[i] = weights + std::size_t(i) * stride;
     for (std::int32_t p = 0; p < pixels; ++p) {
         const long double darkness = static_cast<long double>(255 - image[p]);
-#pragma GCC unroll 8
+#pragma GCC unroll 10
         for (std::int32_t i = 0; i < G; ++i) {
             const long double product = darkness * w[i][p];
             s[i] = static_cast<float>(product * kInverse255 + s[i]);
@@ -64,7 +65,9 @@ void Sums(std::int32_t count, const std::uint8_t* image, const float* weights, s
         case 5: GroupSums<5>(image, weights, stride, pixels, sums); break;
         case 6: GroupSums<6>(image, weights, stride, pixels, sums); break;
         case 7: GroupSums<7>(image, weights, stride, pixels, sums); break;
-        default: GroupSums<8>(image, weights, stride, pixels, sums); break;
+        case 8: GroupSums<8>(image, weights, stride, pixels, sums); break;
+        case 9: GroupSums<9>(image, weights, stride, pixels, sums); break;
+        default: GroupSums<10>(image, weights, stride, pixels, sums); break;
     }
 }
 
@@ -114,7 +117,7 @@ std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index) {
     const std::size_t stride = std::size_t(model.BlockSize());
     const std::int32_t count = model.ClassCount;
 
-    // Groups as even as possible: 10 neurons give 5 + 5, 26 give 7 + 7 + 6 + 6.
+    // Groups as even as possible: 10 neurons make one group, 26 give 9 + 9 + 8.
     const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
     Selection selection;
     std::int32_t g = 0;
