@@ -80,6 +80,9 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>())
         if (child->focusPolicy() != Qt::NoFocus) child->installEventFilter(this);
 
+    ui->lsbLearn->viewport()->installEventFilter(this);
+    ui->lsbTest->viewport()->installEventFilter(this);
+
     connectHandlers();
     FormCreate();
 
@@ -119,15 +122,15 @@ void TF::connectHandlers() {
     connect(ui->Button3, &QPushButton::clicked, this, [this] { handle([&] { Button3Click(); }); });
 
     // Only the user's selections reach lsbClick: the program selects with the
-    // lists' signals blocked. A click on the entry that is already selected
-    // selects it again, as a press on a list entry always does.
+    // lists' signals blocked. The selection signal comes once the selection has
+    // moved (the current-row signal comes before it). A click on the entry that
+    // is already selected selects it again, as a press on a list entry always does.
     for (ListKind kind : {ListKind::Classes, ListKind::Shapes}) {
         QListWidget* list = listWidget(kind);
-        connect(list, &QListWidget::currentRowChanged, this, [this, kind] {
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, kind] {
             rowChangedSincePress_ = true;
             handle([&] { lsbClick(kind); });
         });
-        connect(list, &QListWidget::pressed, this, [this] { rowChangedSincePress_ = false; });
         connect(list, &QListWidget::clicked, this, [this, kind] {
             if (!rowChangedSincePress_) handle([&] { lsbClick(kind); });
         });
@@ -136,6 +139,12 @@ void TF::connectHandlers() {
 
 bool TF::eventFilter(QObject* watched, QEvent* event) {
     const auto type = event->type();
+    if (type == QEvent::MouseButtonPress &&
+        (watched == ui->lsbLearn->viewport() || watched == ui->lsbTest->viewport())) {
+        // Seen before the list moves its selection, which comes before its pressed().
+        rowChangedSincePress_ = false;
+        return false;
+    }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool isList = watched == ui->lsbLearn || watched == ui->lsbTest;

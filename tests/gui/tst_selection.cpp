@@ -216,6 +216,22 @@ private slots:
         QCOMPARE(Figures(h), (QStringList{"", "", "", ""}));
     }
 
+    void oneClickRunsTheSelectionOnce() {
+        // Weights so large that recognising overflows: every run of the selection
+        // handler reports one error.
+        WindowHarness h;
+        h.addClasses({h.writePlain("noir.bmp", 2, 2, 0), h.writePlain("gris.bmp", 2, 2, 100)});
+        for (int k = 0; k < 2; ++k)
+            for (int j = 0; j < 4; ++j) h.model.NeuronBlock(k)[j] = 3e38f;
+        h.clickRow("lsbLearn", 1);
+        QCOMPARE(h.platform.errors.size(), 1);
+        h.clickRow("lsbLearn", 1);  // the entry already selected
+        QCOMPARE(h.platform.errors.size(), 2);
+        QTest::keyClick(h.list("lsbLearn"), Qt::Key_Up);
+        QCOMPARE(h.platform.errors.size(), 3);
+        QCOMPARE(h.list("lsbResults")->count(), 0);  // the handler ended at the error
+    }
+
     void shapesWithoutClassesShowButLearnNothing() {
         WindowHarness h;
         h.addShapes({h.writePlain("s.bmp", 8, 8, 30)});
