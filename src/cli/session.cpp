@@ -61,17 +61,13 @@ void Session::Import(ListKind list, const std::string& path) {
 }
 
 void Session::LoadNetworkFile(const std::string& path, std::ostream& warnings) {
+    // Every outcome but a complete load leaves the model as it was and is reported
+    // like the two size messages, without the evaluation that ends a load.
     const LoadResult result = LoadNetwork(model_, path);
-    switch (result.outcome) {
-        case LoadOutcome::Loaded:
-            break;
-        case LoadOutcome::Truncated:
-            // The window goes on with the weights read so far, and so do we.
-            if (!result.message.empty()) warnings << result.message << '\n';
-            break;
-        default:
-            throw InputRejected(result.message.empty() ? "cannot load " + path : result.message);
+    if (result.outcome != LoadOutcome::Loaded) {
+        throw InputRejected(result.message.empty() ? "cannot load " + path : result.message);
     }
+    if (!result.message.empty()) warnings << result.message << '\n';
     Evaluate(model_, IncludeShapes());
 }
 

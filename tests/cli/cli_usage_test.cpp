@@ -207,6 +207,29 @@ INSTANTIATE_TEST_SUITE_P(
                           return std::vector<std::string>{"evaluate", "--classes", t.Path("none")};
                       },
                       nullptr},
+        RejectionCase{"NetworkFileEndingInItsHeader",
+                      [](CliTest& t) {
+                          WriteFile(t.Path("short.ann"), {1, 0, 0, 0, 8, 0});
+                          return std::vector<std::string>{"evaluate", "--class",
+                                                          t.Uniform("a.bmp", 8, 8), "--ann",
+                                                          t.Path("short.ann")};
+                      },
+                      nullptr},
+        RejectionCase{"NetworkFileCutInItsWeights",
+                      [](CliTest& t) {
+                          auto args = ThreeClassesWith(t, 3, 8, 8);
+                          auto bytes = AnnBytes(3, 8, 8, std::vector<float>(3 * 65 - 1, 0.0f));
+                          WriteFile(args.back(), bytes);
+                          return args;
+                      },
+                      nullptr},
+        RejectionCase{"SaveIntoMissingFolder",
+                      [](CliTest& t) {
+                          return std::vector<std::string>{"evaluate", "--class",
+                                                          t.Uniform("a.bmp", 8, 8), "--save-ann",
+                                                          t.Path("none/net.ann")};
+                      },
+                      nullptr},
         RejectionCase{"MissingNetworkFile",
                       [](CliTest& t) {
                           return std::vector<std::string>{"evaluate", "--class",
