@@ -158,6 +158,26 @@ private slots:
         }
     }
 
+    void tabVisitsEveryAvailableControlInTheFormsOrder() {
+        WindowHarness h;
+        h.addClasses({h.writePlain("a.bmp", 4, 4, 0)});
+        h.addShapes({h.writePlain("s.bmp", 4, 4, 0)});
+        h.clickRow("lsbLearn", 0);
+        QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
+        h.button("btnInitialize")->setFocus();
+        const QStringList expected{"btnLoadANN", "btnSaveANN", "btnLearn", "cmbLearn", "cbAAinitialize",
+                                   "cbIncludeF", "rbAAtypeSeq", "rbAAarretE2", "edAAarretE2",
+                                   "btnAutoLearn", "lsbLearn", "btnAddL", "btnZapL", "cbContMin",
+                                   "edContMin", "btnZapT", "btnAddT", "lsbTest", "edIntInit",
+                                   "Button1", "Button2", "Button3", "btnInitialize"};
+        QStringList visited;
+        for (int i = 0; i < expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            visited << QApplication::focusWidget()->objectName();
+        }
+        QCOMPARE(visited, expected);
+    }
+
     void enterClicksLearnOnlyWhenEnabled_data() {
         QTest::addColumn<QString>("focused");
         QTest::newRow("edit field") << "edIntInit";
