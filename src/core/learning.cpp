@@ -1,6 +1,8 @@
 #include "learning.h"
 
+#include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "fp_order.h"
 #include "recognition.h"
@@ -12,11 +14,16 @@ namespace {
 constexpr long double kInverse255 = 1.0L / 255;
 constexpr long double kOneThird = 1.0L / 3;
 
-// Rounds to float and writes, unless the arithmetic that produced the value
-// faulted: then the weight keeps its old value and FloatError is thrown.
+// The longest run of pixels whose weights are saved aside before they change: the
+// widest image.
+constexpr std::int32_t kMaxRun = 160;
+
+// Rounds to float and writes. Checked, a fault in the arithmetic that produced the
+// value leaves the weight as it was and throws FloatError.
+template <bool Checked>
 void Store(float& weight, long double value) {
     const float rounded = static_cast<float>(value);
-    ThrowOnFloatFaultIn(rounded);
+    if constexpr (Checked) ThrowOnFloatFaultIn(rounded);
     weight = rounded;
 }
 
@@ -30,11 +37,9 @@ std::int32_t NeighbourIndex(std::int32_t column, std::int32_t row, std::int32_t 
     return -1;
 }
 
-}  // namespace
-
-void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, std::int32_t row,
-                     Continuity continuity) {
-    ClearFloatFaults();
+template <bool Checked>
+void Constrain(AnnModel& model, std::int32_t neuron, std::int32_t column, std::int32_t row,
+               Continuity continuity) {
     float* block = model.NeuronBlock(neuron);
     float& w = block[row * model.ShapeWidth + column];
     // Quiet comparisons as worded, so that a NaN weight becomes -1.
@@ -48,13 +53,38 @@ void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, 
     const long double limit = continuity.limit;
     if (std::isless(n, w)) {
         const long double bound = n + limit;
-        ThrowOnFloatFaultIn(bound);
-        if (!std::isgreaterequal(bound, static_cast<long double>(w))) Store(w, bound);
+        if constexpr (Checked) ThrowOnFloatFaultIn(bound);
+        if (!std::isgreaterequal(bound, static_cast<long double>(w))) Store<Checked>(w, bound);
     } else {
         const long double bound = n - limit;
-        ThrowOnFloatFaultIn(bound);
-        if (!std::islessequal(bound, static_cast<long double>(w))) Store(w, bound);
+        if constexpr (Checked) ThrowOnFloatFaultIn(bound);
+        if (!std::islessequal(bound, static_cast<long double>(w))) Store<Checked>(w, bound);
     }
+}
+
+// The six changes of one pixel: the strengthened weight, its constraint, the
+// weakened weight, its constraint. Each weight is read again before each change,
+// since S and D may be one neuron.
+template <bool Checked>
+void LearnPixel(AnnModel& model, std::int32_t strengthened, std::int32_t weakened, std::int32_t x,
+                std::int32_t y, long double darkness, long double contrast, float t, Continuity continuity) {
+    const std::int32_t j = y * model.ShapeWidth + x;
+    float& strong = model.NeuronBlock(strengthened)[j];
+    float& weak = model.NeuronBlock(weakened)[j];
+    Store<Checked>(strong, strong + darkness * t * kOneThird);
+    Store<Checked>(strong, strong + contrast * t * 3.0f);
+    Constrain<Checked>(model, strengthened, x, y, continuity);
+    Store<Checked>(weak, weak - darkness * t);
+    Store<Checked>(weak, weak - contrast * t * 0.5f);
+    Constrain<Checked>(model, weakened, x, y, continuity);
+}
+
+}  // namespace
+
+void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, std::int32_t row,
+                     Continuity continuity) {
+    ClearFloatFaults();
+    Constrain<true>(model, neuron, column, row, continuity);
 }
 
 void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
@@ -90,20 +120,38 @@ void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t 
     float* strong = model.NeuronBlock(strengthened);
     float* weak = model.NeuronBlock(weakened);
     const std::int32_t width = model.ShapeWidth;
+    // The flags are tested once per run of pixels (a row, or one pixel when a row
+    // does not fit the buffer); on a fault the run's weights are put back and the
+    // run is redone change by change, so that the fault surfaces at the very change
+    // that raised it with everything before it done.
+    const std::int32_t run = width <= kMaxRun ? width : 1;
+    float oldStrong[kMaxRun];
+    float oldWeak[kMaxRun];
     for (std::int32_t y = 0; y < model.ShapeHeight; ++y) {
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::int32_t j = y * width + x;
-            const std::int32_t p = image[j];
-            const std::int32_t r = reference[j];
-            const long double darkness = (255 - p) * kInverse255;
-            const long double contrast = (r - p) * kInverse255;
-            // Each weight is read again before each change: S and D may be one neuron.
-            Store(strong[j], strong[j] + darkness * t * kOneThird);
-            Store(strong[j], strong[j] + contrast * t * 3.0f);
-            ConstrainWeight(model, strengthened, x, y, continuity);
-            Store(weak[j], weak[j] - darkness * t);
-            Store(weak[j], weak[j] - contrast * t * 0.5f);
-            ConstrainWeight(model, weakened, x, y, continuity);
+        for (std::int32_t x0 = 0; x0 < width; x0 += run) {
+            const std::int32_t j0 = y * width + x0;
+            std::copy_n(strong + j0, run, oldStrong);
+            std::copy_n(weak + j0, run, oldWeak);
+            auto learnRun = [&](auto checked) {
+                for (std::int32_t x = x0; x < x0 + run; ++x) {
+                    const std::int32_t j = y * width + x;
+                    const std::int32_t p = image[j];
+                    const std::int32_t r = reference[j];
+                    const long double darkness = (255 - p) * kInverse255;
+                    const long double contrast = (r - p) * kInverse255;
+                    LearnPixel<decltype(checked)::value>(model, strengthened, weakened, x, y, darkness, contrast, t,
+                                                         continuity);
+                }
+            };
+            learnRun(std::false_type{});
+            if (FloatFaultRaisedIn(weak[j0])) {
+                // S and D may be one neuron: put back the weakened run last, as it
+                // was read last.
+                std::copy_n(oldStrong, run, strong + j0);
+                std::copy_n(oldWeak, run, weak + j0);
+                ClearFloatFaults();
+                learnRun(std::true_type{});
+            }
         }
     }
 }

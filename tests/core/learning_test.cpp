@@ -245,3 +245,34 @@ TEST(ConstrainWeight, FaultsThrowAndKeepTheClampedWeight) {
 
 }  // namespace
 }  // namespace formes
+
+namespace formes {
+namespace {
+
+// The first row is held against the second as it was: a loaded infinity there and
+// an infinite limit make inf - inf at pixel (1, 0) of S. Pixel (0, 0) is done for
+// both neurons, S's weight at (1, 0) has its two changes, D's has none.
+TEST(LearnStep, AFaultStopsAtTheChangeThatRaisedIt) {
+    AnnModel model = testing::MakeModel(2, 2, {testing::Pixels(4, kWhite), testing::Pixels(4, kWhite)},
+                                        {testing::Pixels(4, kBlack)});
+    testing::SetWeights(model, 0, {0, 0, 0, kInf});
+    model.Winner = 1;
+    model.RunnerUp = 0;
+    try {
+        LearnStep(model, ListKind::Shapes, 0, 0, Continuity{true, kInf});
+        FAIL() << "no fault";
+    } catch (const FloatError& error) {
+        EXPECT_STREQ(error.what(), "opération en virgule flottante invalide");
+    }
+    const std::vector<float> strong = testing::PixelWeights(model, 0);
+    const std::vector<float> weak = testing::PixelWeights(model, 1);
+    EXPECT_GT(strong[0], 0.0f);
+    EXPECT_LT(weak[0], 0.0f);
+    EXPECT_EQ(strong[1], strong[0]);  // the same two changes, no constraint yet
+    EXPECT_EQ(weak[1], 0.0f);
+    EXPECT_EQ(strong[3], kInf);
+    EXPECT_EQ(weak[2], 0.0f);
+}
+
+}  // namespace
+}  // namespace formes
