@@ -14,17 +14,26 @@ bool ShapesFormWholeGroups(const AnnModel& model) {
     return model.ClassCount > 0 && model.ShapeCount % model.ClassCount == 0;
 }
 
+namespace {
+
+// Moves the entries after `index` of a block of fixed-size entries down one place;
+// the block keeps its size.
+template <typename T>
+void CloseGap(std::vector<T>& block, std::size_t entrySize, std::int32_t index, std::int32_t count) {
+    const auto first = block.begin() + std::ptrdiff_t(std::size_t(index) * entrySize);
+    const auto end = block.begin() + std::ptrdiff_t(std::size_t(count) * entrySize);
+    std::move(first + std::ptrdiff_t(entrySize), end, first);
+}
+
+}  // namespace
+
 void RemoveClass(AnnModel& model, std::int32_t k) {
     assert(k >= 0 && k < model.ClassCount);
     const std::size_t pixels = std::size_t(model.PixelCount());
     const std::size_t block = std::size_t(model.BlockSize());
     // The later classes move down one place, each with its image, weights and output.
-    for (std::int32_t n = k; n + 1 < model.ClassCount; ++n) {
-        std::copy_n(model.ClassImages.begin() + std::ptrdiff_t((n + 1) * pixels), pixels,
-                    model.ClassImages.begin() + std::ptrdiff_t(n * pixels));
-        std::copy_n(model.Weights.begin() + std::ptrdiff_t((n + 1) * block), block,
-                    model.Weights.begin() + std::ptrdiff_t(n * block));
-    }
+    CloseGap(model.ClassImages, pixels, k, model.ClassCount);
+    CloseGap(model.Weights, block, k, model.ClassCount);
     --model.ClassCount;
     model.ClassImages.resize(std::size_t(model.ClassCount) * pixels);
     model.Weights.resize(std::size_t(model.ClassCount) * block);
@@ -32,11 +41,7 @@ void RemoveClass(AnnModel& model, std::int32_t k) {
 
 void RemoveShape(AnnModel& model, std::int32_t s) {
     assert(s >= 0 && s < model.ShapeCount);
-    const std::size_t pixels = std::size_t(model.PixelCount());
-    for (std::int32_t n = s; n + 1 < model.ShapeCount; ++n) {
-        std::copy_n(model.ShapeImages.begin() + std::ptrdiff_t((n + 1) * pixels), pixels,
-                    model.ShapeImages.begin() + std::ptrdiff_t(n * pixels));
-    }
+    CloseGap(model.ShapeImages, std::size_t(model.PixelCount()), s, model.ShapeCount);
     // The store keeps its size; the next import into the shape list trims it.
     --model.ShapeCount;
 }

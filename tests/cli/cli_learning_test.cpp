@@ -64,7 +64,7 @@ TEST_P(CliIncludeShapes, EvaluationCoversShapesOnlyInWholeGroups) {
     for (const char* shape : GetParam().shapes) {
         const bool left = shape[0] == 'L';
         args.push_back("--shape");
-        args.push_back(Grey("s" + std::to_string(n++) + ".bmp", 2, 1,
+        args.push_back(Grey(std::string("s") + std::to_string(n++) + ".bmp", 2, 1,
                             left ? std::vector<std::uint8_t>{0, 255} : std::vector<std::uint8_t>{255, 0}));
     }
     if (GetParam().include) args.push_back("--include-shapes");
