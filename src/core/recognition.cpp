@@ -78,7 +78,7 @@ struct Selection {
     std::int32_t winner = 0;
 
     void Offer(AnnModel& model, std::int32_t k, float sum) {
-        const float o = static_cast<float>(Sigmoid(sum));
+        const float o = SigmoidOutput(sum);
         model.Output(k) = o;
         // Quiet comparisons: a NaN output (from NaN weights) is simply never chosen.
         if (std::isgreater(o, best)) {
@@ -95,6 +95,20 @@ struct Selection {
 };
 
 }  // namespace
+
+float SigmoidOutput(float sum) {
+    const double negated = -static_cast<double>(sum);
+    if (negated <= kExponentialLimit) {
+        // The double computation is within about 2^-50 of the extended one (a few
+        // roundings of 2^-53 each); when everything within 2^-44 of it rounds to one
+        // float, that float is also the extended result's.
+        const double estimate = 1.0 / (1.0 + std::exp(negated));
+        const float low = static_cast<float>(estimate * (1 - 0x1p-44));
+        const float high = static_cast<float>(estimate * (1 + 0x1p-44));
+        if (low == high) return low;
+    }
+    return static_cast<float>(Sigmoid(sum));
+}
 
 long double Sigmoid(float x) {
     const double negated = -static_cast<double>(x);

@@ -11,6 +11,10 @@ namespace formes {
 // (x below about -709.78) is not an error: it counts as infinity and gives 0.
 long double Sigmoid(float x);
 
+// Sigmoid(sum) rounded to float, the neuron's stored output: the same bits, most of
+// the time without the slow extended exponential.
+float SigmoidOutput(float sum);
+
 // Runs every neuron on image `index` of the list's store, writes each Output, sets
 // Winner and updates RunnerUp as the selection goes (RunnerUp keeps its earlier
 // value when no output is above 0), and returns Winner.

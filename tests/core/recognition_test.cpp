@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <vector>
 
 #include "errors.h"
 #include "model_builders.h"
@@ -36,6 +37,25 @@ TEST(Sigmoid, KnownValuesAndTheExponentialsOverflow) {
         EXPECT_FALSE(FaultRaised()) << x;
     }
     EXPECT_GT(Sigmoid(-709.7f), 0.0L);
+}
+
+// The stored output takes a faster road than the extended sigmoid; it must give the
+// float of the extended result for every sum. Every float in [-1, 1] step 2^-20, the
+// whole range where outputs are neither 0 nor 1 at random, and the special values.
+TEST(Sigmoid, StoredOutputIsTheExtendedResultRoundedToFloat) {
+    std::vector<float> sums;
+    for (std::int32_t i = -(1 << 20); i <= (1 << 20); ++i) sums.push_back(std::ldexp(float(i), -20));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> wide(-120.0f, 30.0f);
+    for (int i = 0; i < 3'000'000; ++i) sums.push_back(wide(random));
+    for (float x : {0.0f, -0.0f, 17.33f, 17.34f, -103.97f, -103.98f, -709.78f, -709.79f, FLT_MAX,
+                    -FLT_MAX, FLT_MIN, kInf, -kInf, std::numeric_limits<float>::denorm_min()})
+        sums.push_back(x);
+    std::size_t differences = 0;
+    for (float x : sums) differences += std::bit_cast<std::uint32_t>(SigmoidOutput(x)) !=
+                                         std::bit_cast<std::uint32_t>(float(Sigmoid(x)));
+    EXPECT_EQ(differences, 0u);
+    EXPECT_TRUE(std::isnan(SigmoidOutput(std::numeric_limits<float>::quiet_NaN())));
 }
 
 // One black pixel and a weight w per neuron: the sum is w rounded through
