@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "fp_order.h"
@@ -79,6 +80,78 @@ void LearnPixel(AnnModel& model, std::int32_t strengthened, std::int32_t weakene
     Constrain<Checked>(model, weakened, x, y, continuity);
 }
 
+// The products of one step, each formed exactly as the per-pixel formula forms it
+// (d x t x 1/3, d x t, c x t x 3, c x t x 0.5), looked up by grey level and by
+// grey difference instead of being formed again for every pixel.
+struct StepProducts {
+    long double strongDarkness[256];
+    long double weakDarkness[256];
+    long double strongContrast[511];  // index: r - p + 255
+    long double weakContrast[511];
+
+    explicit StepProducts(float t) {
+        for (std::int32_t p = 0; p < 256; ++p) {
+            const long double darkness = (255 - p) * kInverse255;
+            strongDarkness[p] = darkness * t * kOneThird;
+            weakDarkness[p] = darkness * t;
+        }
+        for (std::int32_t difference = -255; difference <= 255; ++difference) {
+            const long double contrast = difference * kInverse255;
+            strongContrast[difference + 255] = contrast * t * 3.0f;
+            weakContrast[difference + 255] = contrast * t * 0.5f;
+        }
+    }
+};
+
+// Below this many pixels the tables cost more than they save.
+constexpr std::int32_t kPixelsForTables = 1024;
+
+// The clamp of every changed weight, inline.
+inline void Clamp(float& w) {
+    if (!std::isgreaterequal(w, -1.0f)) w = -1.0f;
+    else if (std::isgreater(w, 1.0f)) w = 1.0f;
+}
+
+// The continuity rule against the neighbour weight n, inline.
+inline void HoldNear(float& w, float n, long double limit) {
+    if (std::isless(n, w)) {
+        const long double bound = n + limit;
+        if (!std::isgreaterequal(bound, static_cast<long double>(w))) w = static_cast<float>(bound);
+    } else {
+        const long double bound = n - limit;
+        if (!std::islessequal(bound, static_cast<long double>(w))) w = static_cast<float>(bound);
+    }
+}
+
+// One row's changes from the tables, unchecked: the same operations in the same
+// order as LearnPixel, with the constraint inlined.
+void LearnRowFromTables(const StepProducts& products, float* strong, float* weak, const std::uint8_t* image,
+                        const std::uint8_t* reference, std::int32_t width, std::int32_t height, std::int32_t y,
+                        std::int32_t x0, std::int32_t run, Continuity continuity) {
+    const long double limit = continuity.limit;
+    for (std::int32_t x = x0; x < x0 + run; ++x) {
+        const std::int32_t j = y * width + x;
+        const std::int32_t p = image[j];
+        const std::int32_t c = reference[j] - p + 255;
+        const std::int32_t neighbour = continuity.enabled ? NeighbourIndex(x, y, width, height) : -1;
+
+        float s = strong[j];
+        s = static_cast<float>(s + products.strongDarkness[p]);
+        s = static_cast<float>(s + products.strongContrast[c]);
+        Clamp(s);
+        if (neighbour >= 0) HoldNear(s, strong[neighbour], limit);
+        strong[j] = s;
+
+        // Read after the write above: S and D may be one neuron.
+        float w = weak[j];
+        w = static_cast<float>(w - products.weakDarkness[p]);
+        w = static_cast<float>(w - products.weakContrast[c]);
+        Clamp(w);
+        if (neighbour >= 0) HoldNear(w, weak[neighbour], limit);
+        weak[j] = w;
+    }
+}
+
 }  // namespace
 
 void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, std::int32_t row,
@@ -125,6 +198,8 @@ void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t 
     // run is redone change by change, so that the fault surfaces at the very change
     // that raised it with everything before it done.
     const std::int32_t run = width <= kMaxRun ? width : 1;
+    std::optional<StepProducts> products;
+    if (model.PixelCount() >= kPixelsForTables) products.emplace(t);
     float oldStrong[kMaxRun];
     float oldWeak[kMaxRun];
     for (std::int32_t y = 0; y < model.ShapeHeight; ++y) {
@@ -143,7 +218,11 @@ void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t 
                                                          continuity);
                 }
             };
-            learnRun(std::false_type{});
+            if (products)
+                LearnRowFromTables(*products, strong, weak, image, reference, width, model.ShapeHeight, y, x0, run,
+                                   continuity);
+            else
+                learnRun(std::false_type{});
             if (FloatFaultRaisedIn(weak[j0])) {
                 // S and D may be one neuron: put back the weakened run last, as it
                 // was read last.
