@@ -98,7 +98,7 @@ struct Selection {
 
 float SigmoidOutput(float sum) {
     const double negated = -static_cast<double>(sum);
-    if (negated <= kExponentialLimit) {
+    if (std::islessequal(negated, kExponentialLimit)) {
         // The double computation is within about 2^-50 of the extended one (a few
         // roundings of 2^-53 each); when everything within 2^-44 of it rounds to one
         // float, that float is also the extended result's.
@@ -112,7 +112,8 @@ float SigmoidOutput(float sum) {
 
 long double Sigmoid(float x) {
     const double negated = -static_cast<double>(x);
-    if (!(negated > kExponentialLimit)) return 1.0L / (1.0L + expl(negated));
+    // Quiet comparisons: a NaN sum (from NaN weights) gives NaN and no fault.
+    if (!std::isgreater(negated, kExponentialLimit)) return 1.0L / (1.0L + expl(negated));
     // The exponential of such an argument lies beyond any double: it counts as
     // infinity and the result is 0, with no fault left behind.
     std::fexcept_t saved;

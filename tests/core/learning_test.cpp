@@ -4,9 +4,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 
 #include "errors.h"
+#include "evaluation.h"
 #include "model_builders.h"
 #include "random_weights.h"
 #include "recognition.h"
@@ -273,6 +276,104 @@ TEST(LearnStep, AFaultStopsAtTheChangeThatRaisedIt) {
     EXPECT_EQ(strong[3], kInf);
     EXPECT_EQ(weak[2], 0.0f);
 }
+
+}  // namespace
+}  // namespace formes
+
+namespace formes {
+namespace {
+
+// The step as its rule reads, one change after the other, for comparison with the
+// engine's faster forms (tables of products on larger images).
+void PlainLearnStep(AnnModel& m, ListKind list, std::int32_t index, std::int32_t e, Continuity continuity) {
+    const std::int32_t f = m.Winner;
+    const std::int32_t g = SafeRunnerUp(m);
+    std::int32_t s = e, d = f;
+    long double z;
+    if (e == f) {
+        s = f;
+        d = g;
+        z = (1.0f - ((static_cast<long double>(m.Output(f)) - m.Output(g)) + 0.01)) * 25.0f;
+    } else {
+        z = ((static_cast<long double>(m.Output(f)) - m.Output(e)) + 0.01) * 25.0f;
+    }
+    const float t = float(Sigmoid(float(z)) * 0.2L - 0.1);
+    const std::int32_t width = m.ShapeWidth;
+    for (std::int32_t y = 0; y < m.ShapeHeight; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::int32_t j = y * width + x;
+            const std::int32_t p = m.Image(list, index)[j];
+            const std::int32_t r = m.Image(ListKind::Classes, d)[j];
+            const long double darkness = (255 - p) * (1.0L / 255);
+            const long double contrast = (r - p) * (1.0L / 255);
+            float& ws = m.NeuronBlock(s)[j];
+            ws = float(ws + darkness * t * (1.0L / 3));
+            ws = float(ws + contrast * t * 3.0f);
+            ConstrainWeight(m, s, x, y, continuity);
+            float& wd = m.NeuronBlock(d)[j];
+            wd = float(wd - darkness * t);
+            wd = float(wd - contrast * t * 0.5f);
+            ConstrainWeight(m, d, x, y, continuity);
+        }
+}
+
+struct EquivalenceCase {
+    std::int32_t width, height, classes;
+    Continuity continuity;
+};
+
+class LearnStepEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
+
+TEST_P(LearnStepEquivalence, GivesTheBitsOfThePlainStep) {
+    const EquivalenceCase c = GetParam();
+    std::mt19937 random(std::uint32_t(c.width * 1000 + c.height * 10 + c.classes));
+    std::vector<testing::Pixels> images(std::size_t(c.classes), testing::Pixels(std::size_t(c.width * c.height)));
+    for (auto& image : images)
+        for (auto& pixel : image) pixel = std::uint8_t(random() % 4 == 0 ? random() : (random() % 2) * 255);
+    AnnModel model = MakeModel(c.width, c.height, images, {images[0]});
+    std::uniform_real_distribution<float> weight(-1.3f, 1.3f);
+    for (float& w : model.Weights) w = weight(random);
+    // A few weights as a loaded file may bring them (an infinity would make the
+    // recognition of a white pixel fault).
+    model.Weights[3] = 3.5f;
+    model.Weights[5] = -2.5f;
+    model.Weights[7] = std::numeric_limits<float>::quiet_NaN();
+
+    for (std::int32_t round = 0; round < 6; ++round) {
+        const ListKind list = round % 2 ? ListKind::Shapes : ListKind::Classes;
+        const std::int32_t index = list == ListKind::Shapes ? 0 : round % c.classes;
+        Recognize(model, list, index);
+        const std::int32_t expected = round % 3 == 0 ? model.Winner : (index + round) % c.classes;
+        AnnModel plain = model;
+        LearnStep(model, list, index, expected, c.continuity);
+        PlainLearnStep(plain, list, index, expected, c.continuity);
+        ASSERT_EQ(0, std::memcmp(model.Weights.data(), plain.Weights.data(), model.Weights.size() * sizeof(float)))
+            << "round " << round;
+    }
+}
+
+// A NaN weight (a loaded file can hold one) makes its neuron's output NaN: it never
+// wins, learning towards it and evaluating go on without a fault.
+TEST(LearnStep, NaNWeightsAreQuietThroughRecognitionLearningAndEvaluation) {
+    const testing::Pixels black(4, kBlack);
+    AnnModel model = MakeModel(2, 2, {black, black});
+    SetWeights(model, 0, {0.1f, 0.1f, 0.1f, 0.1f});
+    SetWeights(model, 1, {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0});
+    EXPECT_EQ(Recognize(model, ListKind::Classes, 1), 0);
+    EXPECT_TRUE(std::isnan(model.Output(1)));
+    EXPECT_NO_THROW(LearnStep(model, ListKind::Classes, 1, 1, kOff));
+    // t is NaN: every changed weight is NaN before its clamp, which makes it -1.
+    EXPECT_EQ(PixelWeights(model, 1), std::vector<float>(4, -1.0f));
+    EXPECT_NO_THROW(Evaluate(model, false));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LearnStepEquivalence,
+    ::testing::Values(EquivalenceCase{8, 8, 3, kOff}, EquivalenceCase{8, 8, 3, Continuity{true, 0.3f}},
+                      EquivalenceCase{40, 30, 4, kOff}, EquivalenceCase{40, 30, 4, Continuity{true, 0.5f}},
+                      EquivalenceCase{40, 30, 4, Continuity{true, -0.1f}}, EquivalenceCase{40, 30, 1, kOff},
+                      EquivalenceCase{160, 160, 2, Continuity{true, 0.0f}}, EquivalenceCase{1024, 1, 2, kOff},
+                      EquivalenceCase{160, 7, 1, Continuity{true, 0.2f}}));
 
 }  // namespace
 }  // namespace formes
