@@ -149,7 +149,11 @@ bool TF::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     const bool isList = watched == ui->lsbLearn || watched == ui->lsbTest;
 
-    if (type == QEvent::KeyPress && IsEnterKey(key->key())) {
+    // The class selector's open drop-down list is a window of its own: there Enter
+    // only chooses the entry and closes the list.
+    const bool inThisWindow = static_cast<QWidget*>(watched)->window() == this;
+
+    if (type == QEvent::KeyPress && IsEnterKey(key->key()) && inThisWindow) {
         if (auto* button = qobject_cast<QPushButton*>(watched)) {
             // Enter on a push button presses that button.
             if (button->isEnabled()) button->click();

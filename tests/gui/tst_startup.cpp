@@ -4,6 +4,8 @@
 // follow the window's height, help and quit.
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QAbstractItemView>
 #include <QDialog>
 #include <QTimer>
 #include <QFile>
@@ -205,6 +207,25 @@ private slots:
         QTest::keyClick(h.button("btnAddL"), Qt::Key_Return);
         QCOMPARE(learn.count(), 0);
         QCOMPARE(add.count(), 1);
+    }
+
+    void enterInTheOpenClassSelectorOnlyChoosesTheClass() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.clickRow("lsbLearn", 2);
+        auto* combo = h.control<QComboBox>("cmbLearn");
+        QSignalSpy learn(h.button("btnLearn"), &QPushButton::clicked);
+        combo->setFocus();
+        combo->showPopup();
+        QTRY_VERIFY(combo->view()->isVisible());
+        QTest::keyClick(combo->view(), Qt::Key_Up);
+        QTest::keyClick(combo->view(), Qt::Key_Return);
+        QVERIFY(!combo->view()->isVisible());
+        QCOMPARE(combo->currentIndex(), 1);
+        QCOMPARE(learn.count(), 0);
+        // Closed again, the selector passes Enter on to "apprendre".
+        QTest::keyClick(combo, Qt::Key_Return);
+        QCOMPARE(learn.count(), 1);
     }
 
     void columnsFollowTheWindowsHeight() {
