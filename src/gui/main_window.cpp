@@ -53,6 +53,9 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
         list->setItemDelegate(new FixedRowDelegate(kListRowHeight, list));
         list->setUniformItemSizes(true);
         list->setSelectionMode(QAbstractItemView::SingleSelection);
+        // Long names are cut at the right edge: a horizontal scroll bar would shorten
+        // the class list's view and put its rows out of line with the results.
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     }
     ui->lsbResults->setSelectionMode(QAbstractItemView::SingleSelection);
     ui->lsbResults->setUniformItemSizes(true);

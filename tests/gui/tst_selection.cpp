@@ -127,10 +127,18 @@ private slots:
         QCOMPARE(h.list("lsbResults")->currentRow(), 0);
     }
 
+    void resultsTopRowFollowsTheClassList_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("short names") << "c%1.bmp";
+        // Wider than the list: the list must not grow a horizontal scroll bar that
+        // would leave it one row further down than the results at its end.
+        QTest::newRow("long names") << "une_classe_au_nom_bien_trop_long_%1.bmp";
+    }
     void resultsTopRowFollowsTheClassList() {
+        QFETCH(QString, name);
         WindowHarness h;
         QStringList files;
-        for (int i = 0; i < 45; ++i) files << h.writePlain(QString("c%1.bmp").arg(i), 2, 2, std::uint8_t(i * 5));
+        for (int i = 0; i < 45; ++i) files << h.writePlain(name.arg(i), 2, 2, std::uint8_t(i * 5));
         h.addClasses(files);
         h.clickRow("lsbLearn", 44);
         const int top = h.list("lsbLearn")->verticalScrollBar()->value();
