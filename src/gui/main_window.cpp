@@ -130,7 +130,14 @@ void TF::connectHandlers() {
     // is already selected selects it again, as a press on a list entry always does.
     for (ListKind kind : {ListKind::Classes, ListKind::Shapes}) {
         QListWidget* list = listWidget(kind);
-        connect(list, &QListWidget::itemSelectionChanged, this, [this, kind] {
+        connect(list, &QListWidget::itemSelectionChanged, this, [this, kind, list] {
+            if (list->selectedItems().isEmpty() && list->currentItem()) {
+                // Only a removal leaves a list without its selection: a click beside
+                // the entries, a drag off them or Ctrl with a click or Space keeps it.
+                const QSignalBlocker blocker(list);
+                list->currentItem()->setSelected(true);
+                return;
+            }
             rowChangedSincePress_ = true;
             handle([&] { lsbClick(kind); });
         });

@@ -240,6 +240,47 @@ private slots:
         QCOMPARE(h.list("lsbResults")->count(), 0);  // the handler ended at the error
     }
 
+    void theUserCannotTakeTheSelectionAway_data() {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<int>("runs");  // of the selection handler, after the first click
+        QTest::newRow("click beside the entries") << "blank" << 0;
+        QTest::newRow("Ctrl+click on the selected entry") << "ctrl-click" << 1;
+        QTest::newRow("drag off the entries") << "drag" << 0;
+        QTest::newRow("Ctrl+Space") << "ctrl-space" << 0;
+    }
+    void theUserCannotTakeTheSelectionAway() {
+        QFETCH(QString, gesture);
+        QFETCH(int, runs);
+        // Overflowing weights: every run of the selection handler reports one error.
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        for (int k = 0; k < 3; ++k)
+            for (int j = 0; j < 64; ++j) h.model.NeuronBlock(k)[j] = 3e38f;
+        QListWidget* classes = h.list("lsbLearn");
+        h.clickRow("lsbLearn", 1);
+        QCOMPARE(h.platform.errors.size(), 1);
+        const QPoint onEntry = classes->visualItemRect(classes->item(1)).center();
+        const QPoint beside(20, classes->viewport()->height() - 5);
+        if (gesture == "blank") {
+            QTest::mouseClick(classes->viewport(), Qt::LeftButton, {}, beside);
+        } else if (gesture == "ctrl-click") {
+            QTest::mouseClick(classes->viewport(), Qt::LeftButton, Qt::ControlModifier, onEntry);
+        } else if (gesture == "drag") {
+            QTest::mousePress(classes->viewport(), Qt::LeftButton, {}, onEntry);
+            QTest::mouseMove(classes->viewport(), beside);
+            QTest::mouseRelease(classes->viewport(), Qt::LeftButton, {}, beside);
+        } else {
+            QTest::keyClick(classes, Qt::Key_Space, Qt::ControlModifier);
+        }
+        QCOMPARE(classes->selectedItems().size(), 1);
+        QCOMPARE(classes->row(classes->selectedItems().first()), 1);
+        QCOMPARE(h.platform.errors.size(), 1 + runs);
+        // The kept selection is the one a removal works on.
+        QTest::keyClick(classes, Qt::Key_Delete);
+        QCOMPARE(h.model.ClassCount, 2);
+        QCOMPARE(classes->item(1)->text(), QString("damier"));
+    }
+
     void shapesWithoutClassesShowButLearnNothing() {
         WindowHarness h;
         h.addShapes({h.writePlain("s.bmp", 8, 8, 30)});
