@@ -17,8 +17,10 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // No display name: Linux desktops would append it to every window's caption
+    // ("A propos — Reconnaissance de formes"). The title is given to the main window
+    // and to every message box instead.
     QApplication::setApplicationName(QStringLiteral("formes"));
-    QApplication::setApplicationDisplayName(kApplicationTitle);
     InstallFormesStyle(app);
 #ifdef FORMES_HAVE_ABOUT_BOX
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/formes.png")));
