@@ -22,6 +22,14 @@ int Fail(const char* message, int code) {
     return code;
 }
 
+// The result counts only once it is written: a full disk or a failing device is an
+// error, not a silent success with nothing on stdout.
+int Written(int code) {
+    std::cout.flush();
+    if (!std::cout) return Fail("cannot write the result on stdout", 1);
+    return code;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -30,9 +38,9 @@ int main(int argc, char** argv) {
         const CliOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         if (options.command == Command::Help) {
             std::cout << kHelpText;
-            return 0;
+            return Written(0);
         }
-        return RunCommand(options, std::cout, std::cerr);
+        return Written(RunCommand(options, std::cout, std::cerr));
     } catch (const UsageError& error) {
         return Fail(error.what(), 2);
     } catch (const std::exception& error) {

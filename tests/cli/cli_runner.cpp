@@ -21,10 +21,11 @@ std::string ReadWhole(const std::string& path) {
 
 }  // namespace
 
-CliRun RunCli(const std::vector<std::string>& args) {
+CliRun RunCli(const std::vector<std::string>& args, const std::string& stdoutPath) {
     char folder[] = "/tmp/formes-cli-run-XXXXXX";
     if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const std::string outPath = std::string(folder) + "/out";
+    const std::string collected = std::string(folder) + "/out";
+    const std::string outPath = stdoutPath.empty() ? collected : stdoutPath;
     const std::string errPath = std::string(folder) + "/err";
 
     std::vector<std::string> argv{FORMES_CLI_PATH};
@@ -36,7 +37,8 @@ CliRun RunCli(const std::vector<std::string>& args) {
     const pid_t child = fork();
     if (child < 0) throw std::runtime_error("fork failed");
     if (child == 0) {
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int out = stdoutPath.empty() ? open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600)
+                                           : open(outPath.c_str(), O_WRONLY);
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (out < 0 || err < 0) _exit(127);
         dup2(out, STDOUT_FILENO);
@@ -49,9 +51,9 @@ CliRun RunCli(const std::vector<std::string>& args) {
 
     CliRun run;
     run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.out = ReadWhole(outPath);
+    if (stdoutPath.empty()) run.out = ReadWhole(collected);
     run.err = ReadWhole(errPath);
-    unlink(outPath.c_str());
+    unlink(collected.c_str());
     unlink(errPath.c_str());
     rmdir(folder);
     return run;

@@ -12,7 +12,8 @@ struct CliRun {
     std::string err;
 };
 
-// Runs formes-cli with the arguments (the program name excluded).
-CliRun RunCli(const std::vector<std::string>& args);
+// Runs formes-cli with the arguments (the program name excluded). Its stdout goes to
+// `stdoutPath` instead of being collected when one is given (out is then empty).
+CliRun RunCli(const std::vector<std::string>& args, const std::string& stdoutPath = "");
 
 }  // namespace formes::clitest

@@ -239,6 +239,20 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// A full device makes the write of the result fail: that is an error, for the help
+// text as for a command's result, small or large.
+TEST_F(CliTest, ResultThatCannotBeWrittenExitsWithOne) {
+    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to write to";
+    const std::string image = Uniform("a.bmp", 8, 8, 0);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"evaluate", "--class", image},
+          {"grey", Uniform("wide.bmp", 4096, 4, 0)}}) {
+        const CliRun run = RunCli(args, "/dev/full");
+        EXPECT_EQ(run.exitCode, 1) << args[0];
+        EXPECT_EQ(run.err, "cannot write the result on stdout\n") << args[0];
+    }
+}
+
 TEST_F(CliTest, ShapeImportNeverReadsTheInitInterval) {
     const JsonValue json = RunOk({"evaluate", "--init-interval", "abc", "--shape",
                                   Uniform("a.bmp", 8, 8), "--shape", Uniform("b.bmp", 8, 8)});
