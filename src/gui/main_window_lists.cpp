@@ -78,7 +78,11 @@ void TF::btnAddClick(formes::ListKind list) {
         }
         if (list == formes::ListKind::Classes) {
             const QSignalBlocker blocker(ui->cmbLearn);
+            // Only a selection chooses the class: the first entry of an empty
+            // selector is not chosen by being added.
+            const int chosen = ui->cmbLearn->currentIndex();
             ui->cmbLearn->addItem(EntryText(file));
+            ui->cmbLearn->setCurrentIndex(chosen);
             if (model_.ClassCount == 1) {
                 ui->btnInitialize->setEnabled(true);
                 ui->btnLoadANN->setEnabled(true);
@@ -116,7 +120,10 @@ void TF::btnZapLClick() {
         const QSignalBlocker listBlocker(ui->lsbLearn);
         const QSignalBlocker comboBlocker(ui->cmbLearn);
         delete ui->lsbLearn->takeItem(k);
+        // Removing the chosen class leaves none chosen, not its neighbour.
+        const bool wasChosen = ui->cmbLearn->currentIndex() == k;
         ui->cmbLearn->removeItem(k);
+        if (wasChosen) ui->cmbLearn->setCurrentIndex(-1);
     }
     selectSilently(ui->lsbLearn, k < ui->lsbLearn->count() ? k : k - 1);
     if (model_.ClassCount == 0) {

@@ -2,6 +2,7 @@
 // evaluation figures, and re-drawing the weights.
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLocale>
 #include <QScrollBar>
 #include <cstring>
@@ -291,6 +292,23 @@ private slots:
         QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
         QVERIFY(h.platform.errors.isEmpty());
         QCOMPARE(h.model.ClassCount, 0);
+        // Classes added afterwards are not chosen by adding them: until the next
+        // selection no class is chosen and "apprendre" still learns nothing.
+        h.addClasses({h.writePlain("a.bmp", 8, 8, 0), h.writePlain("b.bmp", 8, 8, 255)});
+        QCOMPARE(h.control<QComboBox>("cmbLearn")->currentIndex(), -1);
+        const std::vector<float> before = h.model.Weights;
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        QVERIFY(SameBits(h.model.Weights, before));
+    }
+
+    void removingTheChosenClassLeavesNoneChosen() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.clickRow("lsbLearn", 1);
+        QCOMPARE(h.control<QComboBox>("cmbLearn")->currentIndex(), 1);
+        QTest::mouseClick(h.button("btnZapL"), Qt::LeftButton);
+        QCOMPARE(h.control<QComboBox>("cmbLearn")->currentIndex(), -1);
+        QCOMPARE(h.control<QComboBox>("cmbLearn")->count(), 2);
     }
 
     void reinitialisingRedrawsTheWeightsOnly() {
