@@ -54,13 +54,7 @@ void MeasureDigits(const QString& digits, int seconds) {
 
 void MeasureStopLatency() {
     WindowHarness h;
-    QStringList files;
-    for (int i = 0; i < 26; ++i) {
-        std::vector<std::uint8_t> grey(160 * 160, 255);
-        for (int p = i; p < 160 * 160; p += 26) grey[std::size_t(p)] = 0;
-        files << h.writeGrey(QString("c%1.bmp").arg(i), 160, 160, grey);
-    }
-    h.addClasses(files);
+    h.addClasses(h.largestClassFiles());
     // Never passes: the run goes on until the stop.
     QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
     h.edit("edAAarretE2")->setText("99");

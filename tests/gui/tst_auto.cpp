@@ -270,13 +270,7 @@ private slots:
         // the run (the figures themselves are measured outside the tests).
         WindowHarness h;
         Run run{h};
-        QStringList files;
-        for (int i = 0; i < 26; ++i) {
-            std::vector<std::uint8_t> grey(160 * 160, 255);
-            for (int p = i; p < 160 * 160; p += 26) grey[std::size_t(p)] = 0;
-            files << h.writeGrey(QString("c%1.bmp").arg(i), 160, 160, grey);
-        }
-        h.addClasses(files);
+        h.addClasses(h.largestClassFiles());
         QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
         h.edit("edAAarretE2")->setText("99");
         PaintCounter counter;

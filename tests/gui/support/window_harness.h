@@ -73,6 +73,18 @@ struct WindowHarness {
         QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, rect.center());
     }
 
+    // The largest case: 26 classes of 160 x 160, class i dark on every 26th pixel
+    // from pixel i, so that no two images share a dark pixel.
+    QStringList largestClassFiles() {
+        QStringList files;
+        for (int i = 0; i < 26; ++i) {
+            std::vector<std::uint8_t> grey(160 * 160, 255);
+            for (int p = i; p < 160 * 160; p += 26) grey[std::size_t(p)] = 0;
+            files << writeGrey(QString("c%1.bmp").arg(i), 160, 160, grey);
+        }
+        return files;
+    }
+
     // Three 8 x 8 classes whose images differ; with weights of 0 every output is 0.5.
     QStringList threeClassFiles() {
         std::vector<std::uint8_t> a(64, 255), b(64, 255), c(64, 255);
