@@ -28,7 +28,8 @@ std::vector<std::string> BmpFiles(const std::string& folder) {
 
 void ImportFolder(AnnModel& model, ListKind list, const std::string& folder, RandomSource& random) {
     for (const auto& path : BmpFiles(folder)) {
-        const ImportResult result = ImportBitmap(model, list, path, [] { return 0.1f; }, random);
+        const ImportResult result = ImportBitmap(
+            model, list, path, [] { return 0.1f; }, random);
         if (result.message()) throw std::runtime_error(path + ": " + result.message());
     }
 }

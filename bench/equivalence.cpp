@@ -30,7 +30,7 @@ std::optional<std::string> Difference(const AnnModel& engine, const AnnModel& li
 }
 
 class Checker {
-public:
+  public:
     Checker(std::vector<std::string>& log, std::vector<std::string>& failures)
         : log_(log), failures_(failures) {}
 
@@ -45,7 +45,7 @@ public:
         if (difference) failures_.push_back(name + ": " + *difference);
     }
 
-private:
+  private:
     std::vector<std::string>& log_;
     std::vector<std::string>& failures_;
 };
@@ -102,7 +102,8 @@ std::optional<std::string> SameFigures(const std::optional<EvaluationFigures>& a
 std::optional<std::string> EvaluateBoth(const AnnModel& model, bool includeShapes) {
     AnnModel engine = model;
     AnnModel literal = model;
-    if (auto d = SameFigures(Evaluate(engine, includeShapes), literal::Evaluate(literal, includeShapes))) {
+    if (auto d = SameFigures(Evaluate(engine, includeShapes),
+                             literal::Evaluate(literal, includeShapes))) {
         return d;
     }
     return Difference(engine, literal);
@@ -118,8 +119,9 @@ std::optional<std::string> AutoBoth(const AnnModel& model, const AutoLearningOpt
     const AutoLearningResult a = RunAutoLearning(engine, options, callbacks);
     const AutoLearningResult b = literal::RunAutoLearning(literal, options, callbacks);
     if (a.learnings != b.learnings || a.recognitions != b.recognitions || a.stopped != b.stopped) {
-        return "counters differ: " + std::to_string(a.learnings) + "/" + std::to_string(a.recognitions) +
-               " against " + std::to_string(b.learnings) + "/" + std::to_string(b.recognitions);
+        return "counters differ: " + std::to_string(a.learnings) + "/" +
+               std::to_string(a.recognitions) + " against " + std::to_string(b.learnings) + "/" +
+               std::to_string(b.recognitions);
     }
     return Difference(engine, literal);
 }
@@ -139,24 +141,25 @@ std::vector<std::string> CheckEquivalence(std::vector<std::string>& log) {
     struct Size {
         std::int32_t classes, width, height;
     };
-    for (const Size s : {Size{26, 160, 160}, Size{10, 28, 28}, Size{10, 8, 8}, Size{3, 5, 1},
-                         Size{1, 1, 1}}) {
-        const std::string size = std::to_string(s.classes) + " classes of " + std::to_string(s.width) +
-                                 " x " + std::to_string(s.height);
+    for (const Size s :
+         {Size{26, 160, 160}, Size{10, 28, 28}, Size{10, 8, 8}, Size{3, 5, 1}, Size{1, 1, 1}}) {
+        const std::string size = std::to_string(s.classes) + " classes of " +
+                                 std::to_string(s.width) + " x " + std::to_string(s.height);
         // r = 1 saturates many outputs at 0 or 1 (ties); r = 0 makes every output one half.
         for (const float r : {0.1f, 1.0f, 0.0f}) {
             const AnnModel model = RandomModel(s.classes, s.width, s.height, 8, r, 7);
-            check.Run("Recognize, " + size + ", r = " + std::to_string(r), [&] { return RecognizeAll(model); });
+            check.Run("Recognize, " + size + ", r = " + std::to_string(r),
+                      [&] { return RecognizeAll(model); });
         }
         const AnnModel model = RandomModel(s.classes, s.width, s.height, 8, 0.1f, 8);
         check.Run("Recognize, " + size + ", white shape",
                   [&] { return RecognizeAll(WithWhiteShape(model)); });
         for (const Continuity continuity : {Continuity{false, 0.5f}, Continuity{true, 0.5f},
                                             Continuity{true, 0.0f}, Continuity{true, -0.1f}}) {
-            check.Run("LearnStep, " + size + (continuity.enabled ? ", continuity " +
-                                                                       std::to_string(continuity.limit)
-                                                                 : ""),
-                      [&] { return LearnSteps(model, continuity, s.width >= 100 ? 12 : 60); });
+            check.Run(
+                "LearnStep, " + size +
+                    (continuity.enabled ? ", continuity " + std::to_string(continuity.limit) : ""),
+                [&] { return LearnSteps(model, continuity, s.width >= 100 ? 12 : 60); });
         }
     }
 
@@ -164,22 +167,29 @@ std::vector<std::string> CheckEquivalence(std::vector<std::string>& log) {
     const AnnModel digits = DigitsModel(source);
     const AnnModel raw = RawDigitsModel(source);
     log.push_back("digits: " + source);
-    check.Run("Evaluate, digits recognised, shapes included", [&] { return EvaluateBoth(digits, true); });
-    check.Run("Evaluate, digits recognised, classes only", [&] { return EvaluateBoth(digits, false); });
-    check.Run("Evaluate, digits untrained, shapes included", [&] { return EvaluateBoth(raw, true); });
-    check.Run("Evaluate, a single class", [&] { return EvaluateBoth(RandomModel(1, 8, 8, 3, 0.1f, 9), true); });
+    check.Run("Evaluate, digits recognised, shapes included",
+              [&] { return EvaluateBoth(digits, true); });
+    check.Run("Evaluate, digits recognised, classes only",
+              [&] { return EvaluateBoth(digits, false); });
+    check.Run("Evaluate, digits untrained, shapes included",
+              [&] { return EvaluateBoth(raw, true); });
+    check.Run("Evaluate, a single class",
+              [&] { return EvaluateBoth(RandomModel(1, 8, 8, 3, 0.1f, 9), true); });
 
     for (const std::uint32_t seed : {1u, 2u, 3u}) {
         const AnnModel samples = SamplesModel(seed);
-        for (const auto order : {PresentationOrder::Sequential, PresentationOrder::RestartAfterFailure}) {
+        for (const auto order :
+             {PresentationOrder::Sequential, PresentationOrder::RestartAfterFailure}) {
             for (const auto rule : {StopRule::Correct, StopRule::Margin}) {
                 AutoLearningOptions options{true, order, rule, 5.0f};
-                const std::string name = "RunAutoLearning, samples, seed " + std::to_string(seed) +
-                                         (order == PresentationOrder::Sequential ? ", sequential" : ", restart") +
-                                         (rule == StopRule::Correct ? ", correct" : ", margin 5");
+                const std::string name =
+                    "RunAutoLearning, samples, seed " + std::to_string(seed) +
+                    (order == PresentationOrder::Sequential ? ", sequential" : ", restart") +
+                    (rule == StopRule::Correct ? ", correct" : ", margin 5");
                 check.Run(name, [&] { return AutoBoth(samples, options, Continuity{}, 20000); });
-                check.Run(name + ", continuity 0.3",
-                          [&] { return AutoBoth(samples, options, Continuity{true, 0.3f}, 20000); });
+                check.Run(name + ", continuity 0.3", [&] {
+                    return AutoBoth(samples, options, Continuity{true, 0.3f}, 20000);
+                });
             }
         }
     }

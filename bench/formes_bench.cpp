@@ -26,23 +26,33 @@ namespace formes::bench {
 namespace {
 
 struct Engine {
-    static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) { return formes::Recognize(m, l, i); }
+    static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) {
+        return formes::Recognize(m, l, i);
+    }
     static void LearnStep(AnnModel& m, ListKind l, std::int32_t i, std::int32_t e, Continuity c) {
         formes::LearnStep(m, l, i, e, c);
     }
-    static std::optional<EvaluationFigures> Evaluate(AnnModel& m, bool s) { return formes::Evaluate(m, s); }
-    static AutoLearningResult Run(AnnModel& m, const AutoLearningOptions& o, const AutoLearningCallbacks& c) {
+    static std::optional<EvaluationFigures> Evaluate(AnnModel& m, bool s) {
+        return formes::Evaluate(m, s);
+    }
+    static AutoLearningResult Run(AnnModel& m, const AutoLearningOptions& o,
+                                  const AutoLearningCallbacks& c) {
         return formes::RunAutoLearning(m, o, c);
     }
 };
 
 struct Literal {
-    static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) { return literal::Recognize(m, l, i); }
+    static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) {
+        return literal::Recognize(m, l, i);
+    }
     static void LearnStep(AnnModel& m, ListKind l, std::int32_t i, std::int32_t e, Continuity c) {
         literal::LearnStep(m, l, i, e, c);
     }
-    static std::optional<EvaluationFigures> Evaluate(AnnModel& m, bool s) { return literal::Evaluate(m, s); }
-    static AutoLearningResult Run(AnnModel& m, const AutoLearningOptions& o, const AutoLearningCallbacks& c) {
+    static std::optional<EvaluationFigures> Evaluate(AnnModel& m, bool s) {
+        return literal::Evaluate(m, s);
+    }
+    static AutoLearningResult Run(AnnModel& m, const AutoLearningOptions& o,
+                                  const AutoLearningCallbacks& c) {
         return literal::RunAutoLearning(m, o, c);
     }
 };
@@ -107,8 +117,8 @@ void RegisterAll() {
     };
     for (const Size s : {Size{26, 160, 160}, Size{10, 28, 28}, Size{10, 8, 8}}) {
         const AnnModel model = RandomModel(s.classes, s.width, s.height, kShapesPerModel, 0.1f, 21);
-        RegisterPair("Recognize/" + std::to_string(s.classes) + "x" + std::to_string(s.width) + "x" +
-                         std::to_string(s.height),
+        RegisterPair("Recognize/" + std::to_string(s.classes) + "x" + std::to_string(s.width) +
+                         "x" + std::to_string(s.height),
                      [model](benchmark::State& state, auto impl) {
                          RecognizeShapes<decltype(impl)>(state, model);
                      });
@@ -134,7 +144,7 @@ void RegisterAll() {
 
 // The console report, plus each engine figure's ratio to its literal baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
-public:
+  public:
     // Colours only on a terminal, as the library's own reporter does.
     RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
 
@@ -147,10 +157,12 @@ public:
     }
 
     void PrintRatios() const {
-        std::printf("\nSpeed of the engine against the literal loops (literal time / engine time):\n");
+        std::printf(
+            "\nSpeed of the engine against the literal loops (literal time / engine time):\n");
         for (const auto& [name, engineTime] : times_) {
             const std::string suffix = "/engine";
-            if (name.size() < suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            if (name.size() < suffix.size() ||
+                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
                 continue;
             }
             const std::string base = name.substr(0, name.size() - suffix.size());
@@ -160,7 +172,7 @@ public:
         }
     }
 
-private:
+  private:
     std::map<std::string, double> times_;
 };
 
@@ -171,8 +183,10 @@ int main(int argc, char** argv) {
     bool checkOnly = false;
     std::vector<char*> args;
     for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--check") == 0) checkOnly = true;
-        else args.push_back(argv[i]);
+        if (std::strcmp(argv[i], "--check") == 0)
+            checkOnly = true;
+        else
+            args.push_back(argv[i]);
     }
     int count = int(args.size());
 

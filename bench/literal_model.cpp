@@ -51,15 +51,21 @@ void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, 
     const std::int32_t H = model.ShapeHeight;
     float* block = model.Weights.data() + std::size_t(neuron) * (W * H + 1);
     float& w = block[row * W + column];
-    if (!(w >= -1)) w = -1;
-    else if (w > 1) w = 1;
+    if (!(w >= -1))
+        w = -1;
+    else if (w > 1)
+        w = 1;
     if (!continuity.enabled) return;
 
     std::int32_t neighbour = -1;
-    if (row > 0) neighbour = (row - 1) * W + column;
-    else if (H >= 2) neighbour = W + column;
-    else if (column == 0 && W >= 2) neighbour = 1;
-    else if (column == W - 1 && W > 1) neighbour = W - 2;
+    if (row > 0)
+        neighbour = (row - 1) * W + column;
+    else if (H >= 2)
+        neighbour = W + column;
+    else if (column == 0 && W >= 2)
+        neighbour = 1;
+    else if (column == W - 1 && W > 1)
+        neighbour = W - 2;
     if (neighbour < 0) return;
 
     const float n = block[neighbour];
@@ -79,7 +85,9 @@ void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t 
     const std::int32_t H = model.ShapeHeight;
     const std::int32_t f = model.Winner;
     const std::int32_t g = model.RunnerUp;
-    const auto O = [&](std::int32_t k) { return model.Weights[std::size_t(k) * (W * H + 1) + W * H]; };
+    const auto O = [&](std::int32_t k) {
+        return model.Weights[std::size_t(k) * (W * H + 1) + W * H];
+    };
 
     std::int32_t S;
     std::int32_t D;
@@ -136,11 +144,11 @@ bool EvaluationPass(AnnModel& model, ListKind list, Sums& sums) {
             return false;
         }
         for (std::int32_t k = 0; k < C; ++k) {
-            sums.allGap = static_cast<float>((static_cast<long double>(model.Output(e)) - model.Output(k)) +
-                                             sums.allGap);
+            sums.allGap = static_cast<float>(
+                (static_cast<long double>(model.Output(e)) - model.Output(k)) + sums.allGap);
         }
-        const float gap =
-            static_cast<float>(static_cast<long double>(model.Output(e)) - model.Output(model.RunnerUp));
+        const float gap = static_cast<float>(static_cast<long double>(model.Output(e)) -
+                                             model.Output(model.RunnerUp));
         sums.runnerUpGap = static_cast<float>(static_cast<long double>(gap) + sums.runnerUpGap);
         sums.winning = static_cast<float>(static_cast<long double>(model.Output(e)) + sums.winning);
         if (gap < sums.smallestGap) sums.smallestGap = gap;
@@ -159,8 +167,10 @@ std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes) {
     if (includeShapes) EvaluationPass(model, ListKind::Shapes, sums);
 
     EvaluationFigures figures;
-    if (C > 1) figures.gapMean = static_cast<float>(static_cast<long double>(sums.allGap) / ((C - 1) * N));
-    else figures.gapMean = std::nullopt;
+    if (C > 1)
+        figures.gapMean = static_cast<float>(static_cast<long double>(sums.allGap) / ((C - 1) * N));
+    else
+        figures.gapMean = std::nullopt;
     figures.runnerUpGapMean = static_cast<float>(static_cast<long double>(sums.runnerUpGap) / N);
     figures.winningMean = static_cast<float>(static_cast<long double>(sums.winning) / N);
     figures.runnerUpGapMin = sums.smallestGap;
@@ -189,7 +199,8 @@ AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& o
             passes = margin >= options.threshold;
         }
         if (!passes) {
-            literal::LearnStep(model, list, j, e, callbacks.continuity ? callbacks.continuity() : Continuity{});
+            literal::LearnStep(model, list, j, e,
+                               callbacks.continuity ? callbacks.continuity() : Continuity{});
             ++result.learnings;
             run = 0;
         }
@@ -197,7 +208,8 @@ AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& o
             if (passes) ++run;
             if (++j == model.Count(list)) {
                 j = 0;
-                if (includeShapes) list = list == ListKind::Classes ? ListKind::Shapes : ListKind::Classes;
+                if (includeShapes)
+                    list = list == ListKind::Classes ? ListKind::Shapes : ListKind::Classes;
             }
         } else if (!passes) {
             list = ListKind::Classes;

@@ -16,8 +16,8 @@ const std::map<std::string_view, Command> kCommands = {
 
 // Options every model command takes: the inputs and the window's fields.
 const std::set<std::string_view> kModelOptions = {
-    "--class", "--shape", "--classes", "--shapes", "--ann", "--seed",
-    "--init-interval", "--continuity", "--include-shapes",
+    "--class", "--shape",         "--classes",    "--shapes",         "--ann",
+    "--seed",  "--init-interval", "--continuity", "--include-shapes",
 };
 
 const std::set<std::string_view> kFlags = {"--include-shapes", "--no-init"};
@@ -60,32 +60,50 @@ EntryRef ParseEntry(const std::string& text) {
 
 void ApplyOption(CliOptions& options, const std::string& name, const std::string& value,
                  bool& sawToward) {
-    if (name == "--class") options.files.push_back({ListKind::Classes, value});
-    else if (name == "--shape") options.files.push_back({ListKind::Shapes, value});
-    else if (name == "--classes") options.classFolders.push_back(value);
-    else if (name == "--shapes") options.shapeFolders.push_back(value);
-    else if (name == "--ann") options.annFile = value;
-    else if (name == "--save-ann") options.saveAnnFile = value;
-    else if (name == "--seed") options.seed = ParseInteger<std::uint32_t>(name, value, 0);
-    else if (name == "--init-interval") options.initInterval = value;
+    if (name == "--class")
+        options.files.push_back({ListKind::Classes, value});
+    else if (name == "--shape")
+        options.files.push_back({ListKind::Shapes, value});
+    else if (name == "--classes")
+        options.classFolders.push_back(value);
+    else if (name == "--shapes")
+        options.shapeFolders.push_back(value);
+    else if (name == "--ann")
+        options.annFile = value;
+    else if (name == "--save-ann")
+        options.saveAnnFile = value;
+    else if (name == "--seed")
+        options.seed = ParseInteger<std::uint32_t>(name, value, 0);
+    else if (name == "--init-interval")
+        options.initInterval = value;
     else if (name == "--continuity") {
         options.continuityEnabled = true;
         options.continuityLimit = value;
-    } else if (name == "--include-shapes") options.includeShapes = true;
+    } else if (name == "--include-shapes")
+        options.includeShapes = true;
     else if (name == "--toward") {
         options.toward = ParseInteger<std::int32_t>(name, value, 0);
         sawToward = true;
     } else if (name == "--order") {
-        if (value == "sequential") options.order = PresentationOrder::Sequential;
-        else if (value == "restart") options.order = PresentationOrder::RestartAfterFailure;
-        else throw UsageError("--order is sequential or restart, not \"" + value + "\"");
+        if (value == "sequential")
+            options.order = PresentationOrder::Sequential;
+        else if (value == "restart")
+            options.order = PresentationOrder::RestartAfterFailure;
+        else
+            throw UsageError("--order is sequential or restart, not \"" + value + "\"");
     } else if (name == "--stop") {
-        if (value == "correct") options.stopRule = StopRule::Correct;
-        else if (value == "margin") options.stopRule = StopRule::Margin;
-        else throw UsageError("--stop is correct or margin, not \"" + value + "\"");
-    } else if (name == "--threshold") options.threshold = value;
-    else if (name == "--no-init") options.initialize = false;
-    else if (name == "--max-steps") options.maxSteps = ParseInteger<std::int64_t>(name, value, 1);
+        if (value == "correct")
+            options.stopRule = StopRule::Correct;
+        else if (value == "margin")
+            options.stopRule = StopRule::Margin;
+        else
+            throw UsageError("--stop is correct or margin, not \"" + value + "\"");
+    } else if (name == "--threshold")
+        options.threshold = value;
+    else if (name == "--no-init")
+        options.initialize = false;
+    else if (name == "--max-steps")
+        options.maxSteps = ParseInteger<std::int64_t>(name, value, 1);
 }
 
 }  // namespace
@@ -132,13 +150,14 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         ApplyOption(options, name, *value, sawToward);
     }
 
-    const bool takesEntry = options.command == Command::Recognize || options.command == Command::Learn;
+    const bool takesEntry =
+        options.command == Command::Recognize || options.command == Command::Learn;
     const bool takesFile = options.command == Command::Grey;
     const std::size_t wanted = takesEntry || takesFile ? 1 : 0;
     if (positional.size() != wanted) {
         if (wanted == 0) throw UsageError("unexpected argument \"" + positional[0] + "\"");
-        throw UsageError(std::string(args[0]) + (takesEntry ? " needs one entry (c<i> or s<j>)"
-                                                            : " needs one file"));
+        throw UsageError(std::string(args[0]) +
+                         (takesEntry ? " needs one entry (c<i> or s<j>)" : " needs one file"));
     }
     if (takesEntry) options.entry = ParseEntry(positional[0]);
     if (takesFile) options.greyFile = positional[0];

@@ -17,7 +17,7 @@ namespace formes::cli {
 // A wrong command line: unknown command or option, a missing or malformed value, an
 // entry that names no entry. Exit code 2.
 class UsageError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -37,15 +37,15 @@ struct ImageSource {
 
 struct CliOptions {
     Command command = Command::Help;
-    EntryRef entry;         // recognize, learn
-    std::string greyFile;   // grey
+    EntryRef entry;        // recognize, learn
+    std::string greyFile;  // grey
 
-    std::vector<ImageSource> files;    // --class, --shape, in the line's order
-    std::vector<std::string> classFolders;  // --classes
-    std::vector<std::string> shapeFolders;  // --shapes
-    std::optional<std::string> annFile;     // --ann
-    std::optional<std::string> saveAnnFile; // --save-ann
-    std::optional<std::uint32_t> seed;      // --seed; the clock when absent
+    std::vector<ImageSource> files;          // --class, --shape, in the line's order
+    std::vector<std::string> classFolders;   // --classes
+    std::vector<std::string> shapeFolders;   // --shapes
+    std::optional<std::string> annFile;      // --ann
+    std::optional<std::string> saveAnnFile;  // --save-ann
+    std::optional<std::uint32_t> seed;       // --seed; the clock when absent
 
     // The window's numeric fields, kept as text and read (with a point as the
     // decimal separator) where the window would read them.

@@ -6,12 +6,12 @@
 #include "auto_learning.h"
 #include "bmp_reader.h"
 #include "grey.h"
+#include "json_output.h"
 #include "learning.h"
 #include "numbers.h"
 #include "progress_line.h"
 #include "random_weights.h"
 #include "recognition.h"
-#include "json_output.h"
 #include "session.h"
 
 namespace formes::cli {
@@ -48,8 +48,7 @@ JsonObject RecognitionJson(const AnnModel& model, std::int32_t winner) {
 
 int RunRecognize(Session& session, const CliOptions& options, std::ostream& out) {
     session.CheckEntry(options.entry);
-    const std::int32_t winner =
-        Recognize(session.Model(), options.entry.list, options.entry.index);
+    const std::int32_t winner = Recognize(session.Model(), options.entry.list, options.entry.index);
     out << RecognitionJson(session.Model(), winner).Text() << '\n';
     return 0;
 }
@@ -142,11 +141,16 @@ int RunCommand(const CliOptions& options, std::ostream& out, std::ostream& err) 
     if (options.command == Command::Grey) return RunGrey(options, out);
     Session session(options, err);
     switch (options.command) {
-        case Command::Recognize: return RunRecognize(session, options, out);
-        case Command::Learn: return RunLearn(session, options, out);
-        case Command::Evaluate: return RunEvaluate(session, out);
-        case Command::Auto: return RunAuto(session, options, out);
-        default: throw UsageError("no command given (see formes-cli --help)");
+        case Command::Recognize:
+            return RunRecognize(session, options, out);
+        case Command::Learn:
+            return RunLearn(session, options, out);
+        case Command::Evaluate:
+            return RunEvaluate(session, out);
+        case Command::Auto:
+            return RunAuto(session, options, out);
+        default:
+            throw UsageError("no command given (see formes-cli --help)");
     }
 }
 

@@ -24,12 +24,12 @@ std::string JsonBool(bool value);
 std::string JsonArray(const std::vector<std::string>& values);
 
 class JsonObject {
-public:
+  public:
     // Adds "key": value, value already rendered.
     JsonObject& Field(std::string_view key, std::string value);
     std::string Text() const;
 
-private:
+  private:
     std::string body_;
 };
 

@@ -35,7 +35,8 @@ int Written(int code) {
 int main(int argc, char** argv) {
     using namespace formes::cli;
     try {
-        const CliOptions options = ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
+        const CliOptions options =
+            ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         if (options.command == Command::Help) {
             std::cout << kHelpText;
             return Written(0);

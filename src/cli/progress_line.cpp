@@ -31,8 +31,8 @@ void ProgressLine::Update(std::int64_t steps, std::int64_t learnings) {
     if (now < next_) return;
     next_ = now + kInterval;
     const double seconds = std::chrono::duration<double>(now - start_).count();
-    std::fprintf(stderr, "\r\033[K%lld steps, %lld learnings, %.1f s", static_cast<long long>(steps),
-                 static_cast<long long>(learnings), seconds);
+    std::fprintf(stderr, "\r\033[K%lld steps, %lld learnings, %.1f s",
+                 static_cast<long long>(steps), static_cast<long long>(learnings), seconds);
     std::fflush(stderr);
     written_ = true;
 }

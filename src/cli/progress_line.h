@@ -8,7 +8,7 @@
 namespace formes::cli {
 
 class ProgressLine {
-public:
+  public:
     ProgressLine();
     ~ProgressLine();  // Finish()
     ProgressLine(const ProgressLine&) = delete;
@@ -20,7 +20,7 @@ public:
     // terminal; no more updates follow.
     void Finish();
 
-private:
+  private:
     bool enabled_;
     bool written_ = false;
     std::chrono::steady_clock::time_point start_;

@@ -41,8 +41,10 @@ std::vector<std::string> BmpFilesIn(const std::string& folder) {
 }
 
 Session::Session(const CliOptions& options, std::ostream& warnings) : options_(options) {
-    if (options.seed) random_.Seed(*options.seed);
-    else SeedRandom(random_);
+    if (options.seed)
+        random_.Seed(*options.seed);
+    else
+        SeedRandom(random_);
 
     for (const auto& file : options.files) Import(file.list, file.path);
     for (const auto& folder : options.classFolders) {
@@ -55,8 +57,8 @@ Session::Session(const CliOptions& options, std::ostream& warnings) : options_(o
 }
 
 void Session::Import(ListKind list, const std::string& path) {
-    const ImportResult result =
-        ImportBitmap(model_, list, path, [this] { return InitInterval(); }, random_);
+    const ImportResult result = ImportBitmap(
+        model_, list, path, [this] { return InitInterval(); }, random_);
     if (const char* message = result.message()) throw InputRejected(message);
 }
 

@@ -18,12 +18,12 @@ namespace formes::cli {
 // Input the program rejects with a message of its own (the window's message box):
 // an import rejection, a network file of another shape, a missing class. Exit code 1.
 class InputRejected : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Session {
-public:
+  public:
     // Seeds the random source (before any import: imports draw weights), imports the
     // images and loads the network file. `warnings` receives the notes that do not
     // stop the command. Throws InputRejected and PlatformError.
@@ -50,7 +50,7 @@ public:
     // Writes the network to --save-ann when it was given. Throws InputRejected.
     void SaveIfAsked() const;
 
-private:
+  private:
     void Import(ListKind list, const std::string& path);
     void LoadNetworkFile(const std::string& path, std::ostream& warnings);
 

@@ -19,7 +19,8 @@ namespace {
 // Moves the entries after `index` of a block of fixed-size entries down one place;
 // the block keeps its size.
 template <typename T>
-void CloseGap(std::vector<T>& block, std::size_t entrySize, std::int32_t index, std::int32_t count) {
+void CloseGap(std::vector<T>& block, std::size_t entrySize, std::int32_t index,
+              std::int32_t count) {
     const auto first = block.begin() + std::ptrdiff_t(std::size_t(index) * entrySize);
     const auto end = block.begin() + std::ptrdiff_t(std::size_t(count) * entrySize);
     std::move(first + std::ptrdiff_t(entrySize), end, first);

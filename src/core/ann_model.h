@@ -42,7 +42,9 @@ struct AnnModel {
     float& Output(std::int32_t k) { return NeuronBlock(k)[PixelCount()]; }
     float Output(std::int32_t k) const { return NeuronBlock(k)[PixelCount()]; }
 
-    ImageStore& Store(ListKind list) { return list == ListKind::Classes ? ClassImages : ShapeImages; }
+    ImageStore& Store(ListKind list) {
+        return list == ListKind::Classes ? ClassImages : ShapeImages;
+    }
     const ImageStore& Store(ListKind list) const {
         return list == ListKind::Classes ? ClassImages : ShapeImages;
     }

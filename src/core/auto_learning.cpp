@@ -13,7 +13,8 @@ bool Passes(const AnnModel& model, const AutoLearningOptions& options, std::int3
     if (winner != expected) return false;
     if (options.stopRule == StopRule::Correct) return true;
     const long double margin =
-        (static_cast<long double>(model.Output(winner)) - model.Output(SafeRunnerUp(model))) * 100.0f;
+        (static_cast<long double>(model.Output(winner)) - model.Output(SafeRunnerUp(model))) *
+        100.0f;
     // A NaN margin does not pass.
     return std::isgreaterequal(margin, static_cast<long double>(options.threshold));
 }
@@ -25,13 +26,15 @@ AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& o
     AutoLearningResult result;
     if (model.ClassCount == 0) return result;
     const bool includeShapes = options.includeShapes && model.ShapeCount > 0;
-    const std::int64_t target = std::int64_t(model.ClassCount) + (includeShapes ? model.ShapeCount : 0);
+    const std::int64_t target =
+        std::int64_t(model.ClassCount) + (includeShapes ? model.ShapeCount : 0);
 
     ListKind list = ListKind::Classes;
     std::int32_t j = 0;
     std::int64_t run = 0;
     while (run < target) {
-        const bool stopRequested = callbacks.beforeStep && callbacks.beforeStep(result.recognitions + 1);
+        const bool stopRequested =
+            callbacks.beforeStep && callbacks.beforeStep(result.recognitions + 1);
         // The callback may have let the user change the lists; a position that no
         // longer names an entry ends the run rather than reading past the stores.
         if (model.ClassCount == 0 || j >= model.Count(list)) {
@@ -44,7 +47,8 @@ AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& o
         const std::int32_t expected = ExpectedClass(j, model.ClassCount);
         const bool passed = Passes(model, options, winner, expected);
         if (!passed) {
-            const Continuity continuity = callbacks.continuity ? callbacks.continuity() : Continuity{};
+            const Continuity continuity =
+                callbacks.continuity ? callbacks.continuity() : Continuity{};
             LearnStep(model, list, j, expected, continuity);
             ++result.learnings;
             run = 0;
@@ -55,7 +59,8 @@ AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& o
             if (passed) ++run;
             if (++j >= model.Count(list)) {
                 j = 0;
-                if (includeShapes) list = list == ListKind::Classes ? ListKind::Shapes : ListKind::Classes;
+                if (includeShapes)
+                    list = list == ListKind::Classes ? ListKind::Shapes : ListKind::Classes;
             }
         } else if (!passed) {
             list = ListKind::Classes;

@@ -9,9 +9,12 @@ namespace formes {
 
 const char* ImportResult::message() const {
     switch (outcome) {
-        case ImportOutcome::DifferentSize: return kMessageSameSize;
-        case ImportOutcome::TooBig: return kMessageTooBig;
-        case ImportOutcome::Imported: break;
+        case ImportOutcome::DifferentSize:
+            return kMessageSameSize;
+        case ImportOutcome::TooBig:
+            return kMessageTooBig;
+        case ImportOutcome::Imported:
+            break;
     }
     return nullptr;
 }
@@ -50,7 +53,8 @@ ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& pat
     if (isClass) model.Weights.reserve(std::size_t(n) * std::size_t(model.BlockSize()));
 
     store.resize(std::size_t(n) * pixels);
-    std::copy_n(grey.begin(), std::min(grey.size(), pixels), store.begin() + std::ptrdiff_t((n - 1) * pixels));
+    std::copy_n(grey.begin(), std::min(grey.size(), pixels),
+                store.begin() + std::ptrdiff_t((n - 1) * pixels));
     if (isClass) {
         model.ClassCount = n;
         model.Weights.resize(std::size_t(n) * std::size_t(model.BlockSize()));

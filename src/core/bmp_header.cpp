@@ -17,9 +17,18 @@ enum class HeaderKind { Core, Os2v2, Windows };
 // for compressions 3 and 4, which the OS/2 flavour uses for Huffman and RLE24.
 bool KindOfHeaderSize(std::uint32_t size, HeaderKind& kind) {
     switch (size) {
-        case 12: kind = HeaderKind::Core; return true;
-        case 40: case 52: case 56: case 108: case 124: kind = HeaderKind::Windows; return true;
-        default: break;
+        case 12:
+            kind = HeaderKind::Core;
+            return true;
+        case 40:
+        case 52:
+        case 56:
+        case 108:
+        case 124:
+            kind = HeaderKind::Windows;
+            return true;
+        default:
+            break;
     }
     if (size >= 16 && size <= 64) {
         kind = HeaderKind::Os2v2;
@@ -36,8 +45,16 @@ std::uint32_t Field32(const std::uint8_t* info, std::uint32_t headerSize, std::u
 
 bool IsSupportedBitCount(int bits) {
     switch (bits) {
-        case 1: case 2: case 4: case 8: case 16: case 24: case 32: return true;
-        default: return false;
+        case 1:
+        case 2:
+        case 4:
+        case 8:
+        case 16:
+        case 24:
+        case 32:
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -47,9 +64,12 @@ enum class Compression { Rgb, Rle8, Rle4, Bitfields, AlphaBitfields };
 Compression CompressionOf(std::uint32_t value, HeaderKind kind, const std::string& name) {
     const bool os2 = kind == HeaderKind::Os2v2;
     switch (value) {
-        case 0: return Compression::Rgb;
-        case 1: return Compression::Rle8;
-        case 2: return Compression::Rle4;
+        case 0:
+            return Compression::Rgb;
+        case 1:
+            return Compression::Rle8;
+        case 2:
+            return Compression::Rle4;
         case 3:
             if (os2) FailBmp(name, "compression Huffman non prise en charge");
             return Compression::Bitfields;
@@ -62,10 +82,13 @@ Compression CompressionOf(std::uint32_t value, HeaderKind kind, const std::strin
         case 6:
             if (!os2) return Compression::AlphaBitfields;
             break;
-        case 11: case 12: case 13:
+        case 11:
+        case 12:
+        case 13:
             if (!os2) FailBmp(name, "compression CMJN non prise en charge");
             break;
-        default: break;
+        default:
+            break;
     }
     FailBmp(name, "compression inconnue");
 }
@@ -111,7 +134,8 @@ BmpHeader ParseBmpHeader(const std::uint8_t* data, std::size_t size, const std::
 
     if (planes != 1) FailBmp(name, "nombre de plans invalide");
     const Compression compression = CompressionOf(compressionField, kind, name);
-    if (!IsSupportedBitCount(header.bitCount)) FailBmp(name, "profondeur de couleur non prise en charge");
+    if (!IsSupportedBitCount(header.bitCount))
+        FailBmp(name, "profondeur de couleur non prise en charge");
     const int bits = header.bitCount;
     switch (compression) {
         case Compression::Rgb:
@@ -127,7 +151,8 @@ BmpHeader ParseBmpHeader(const std::uint8_t* data, std::size_t size, const std::
             break;
         case Compression::Bitfields:
         case Compression::AlphaBitfields:
-            if (bits != 16 && bits != 32) FailBmp(name, "compression incompatible avec la profondeur");
+            if (bits != 16 && bits != 32)
+                FailBmp(name, "compression incompatible avec la profondeur");
             header.encoding = Encoding::Direct;
             break;
     }

@@ -11,17 +11,17 @@
 namespace formes::bmp {
 
 enum class Encoding {
-    Palette,    // 1, 2, 4 or 8 bits per pixel, uncompressed
-    Rle8,       // 8 bits, run-length encoded
-    Rle4,       // 4 bits, run-length encoded
-    Direct,     // 16, 24 or 32 bits per pixel, uncompressed
+    Palette,  // 1, 2, 4 or 8 bits per pixel, uncompressed
+    Rle8,     // 8 bits, run-length encoded
+    Rle4,     // 4 bits, run-length encoded
+    Direct,   // 16, 24 or 32 bits per pixel, uncompressed
 };
 
 struct BmpHeader {
-    std::int32_t width = 0;     // > 0
-    std::int32_t height = 0;    // > 0; rows are stored bottom-up unless topDown
+    std::int32_t width = 0;   // > 0
+    std::int32_t height = 0;  // > 0; rows are stored bottom-up unless topDown
     bool topDown = false;
-    int bitCount = 0;           // 1, 2, 4, 8, 16, 24 or 32
+    int bitCount = 0;  // 1, 2, 4, 8, 16, 24 or 32
     Encoding encoding = Encoding::Palette;
     // Red, green and blue masks of a 16 or 32-bit pixel (the default layout when
     // the file gives none); unused for 24 bits and palettes.

@@ -12,11 +12,9 @@ namespace {
 // width of mask, wider than 8 bits included, covers the full range. A mask with
 // gaps keeps its bits in place; a zero mask gives 0.
 class Channel {
-public:
+  public:
     explicit Channel(std::uint32_t mask)
-        : mask_(mask),
-          shift_(mask == 0 ? 0 : std::countr_zero(mask)),
-          max_(mask >> shift_) {}
+        : mask_(mask), shift_(mask == 0 ? 0 : std::countr_zero(mask)), max_(mask >> shift_) {}
 
     std::uint8_t From(std::uint32_t pixel) const {
         if (max_ == 0) return 0;
@@ -24,7 +22,7 @@ public:
         return static_cast<std::uint8_t>((value * 510 + max_) / (2 * max_));
     }
 
-private:
+  private:
     std::uint32_t mask_;
     int shift_;
     std::uint64_t max_;
@@ -44,7 +42,8 @@ Palette ReadPalette(const BmpHeader& header, const BmpBytes& file) {
     // shorter palette than declared leaves the other indices black.
     const std::size_t end = std::min(header.pixelOffset, file.size);
     const std::size_t room = end > header.paletteOffset ? end - header.paletteOffset : 0;
-    const std::size_t count = std::min<std::size_t>(header.paletteCount, room / header.paletteEntrySize);
+    const std::size_t count =
+        std::min<std::size_t>(header.paletteCount, room / header.paletteEntrySize);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint8_t* entry = file.data + header.paletteOffset + i * header.paletteEntrySize;
         palette[i] = {entry[2], entry[1], entry[0]};
@@ -74,7 +73,10 @@ void DecodeUncompressed(const BmpHeader& header, const Palette& palette, const B
         std::uint8_t* dst = rgb + y * width * 3;
         for (std::size_t x = 0; x < width; ++x, dst += 3) {
             switch (bits) {
-                case 1: case 2: case 4: case 8: {
+                case 1:
+                case 2:
+                case 4:
+                case 8: {
                     // Pixels fill each byte from its most significant bits.
                     const std::size_t bit = x * bits;
                     const unsigned shift = static_cast<unsigned>(8 - bits - bit % 8);

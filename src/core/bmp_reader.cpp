@@ -35,11 +35,10 @@ std::uint64_t UncompressedEnd(const bmp::BmpHeader& header) {
     return header.pixelOffset + stride * static_cast<std::uint64_t>(header.height);
 }
 
-[[noreturn]] void Unreadable(const std::string& path) {
-    bmp::FailBmp(path, "fichier illisible");
-}
+[[noreturn]] void Unreadable(const std::string& path) { bmp::FailBmp(path, "fichier illisible"); }
 
-std::vector<std::uint8_t> ReadBytes(std::ifstream& in, std::uint64_t count, const std::string& path) {
+std::vector<std::uint8_t> ReadBytes(std::ifstream& in, std::uint64_t count,
+                                    const std::string& path) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
     in.seekg(0);
     in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));

@@ -9,7 +9,7 @@ namespace {
 // Walks an RLE8 or RLE4 stream and records the palette index of every pixel it
 // writes. Rows are counted from the bottom of the picture, as the stream goes.
 class RleStream {
-public:
+  public:
     RleStream(const BmpHeader& header, const BmpBytes& file)
         : file_(file),
           width_(static_cast<std::size_t>(header.width)),
@@ -38,15 +38,21 @@ public:
             }
             if (value == 1) break;  // end of bitmap
             switch (value) {
-                case 0: EndOfLine(); break;
-                case 2: Delta(); break;
-                default: Absolute(value); break;
+                case 0:
+                    EndOfLine();
+                    break;
+                case 2:
+                    Delta();
+                    break;
+                default:
+                    Absolute(value);
+                    break;
             }
         }
         return std::move(indices_);
     }
 
-private:
+  private:
     [[noreturn]] void Truncated() const { FailBmp(file_.name, "données tronquées"); }
     [[noreturn]] void Invalid() const { FailBmp(file_.name, "données RLE invalides"); }
 
@@ -68,7 +74,8 @@ private:
     void Repeat(std::size_t count, std::uint8_t value) {
         Room(count);
         for (std::size_t i = 0; i < count; ++i) {
-            Put(nibbles_ ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F) : value);
+            Put(nibbles_ ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F)
+                         : value);
         }
     }
 
@@ -80,8 +87,9 @@ private:
         Room(n);
         const std::uint8_t* src = file_.data + pos_;
         for (std::size_t i = 0; i < n; ++i) {
-            Put(nibbles_ ? static_cast<std::uint8_t>(i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F)
-                         : src[i]);
+            Put(nibbles_
+                    ? static_cast<std::uint8_t>(i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F)
+                    : src[i]);
         }
         pos_ += padded;
     }

@@ -12,26 +12,26 @@
 namespace formes {
 
 class PlatformError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A numeric field whose text is not a number in the user's locale.
 class ConversionError : public PlatformError {
-public:
+  public:
     using PlatformError::PlatformError;
 };
 
 // Overflow, division by zero or an invalid operation in the model's arithmetic.
 class FloatError : public PlatformError {
-public:
+  public:
     using PlatformError::PlatformError;
 };
 
 // A file that cannot be read or is not a bitmap we can decode; the message names
 // the file and the reason.
 class BitmapError : public PlatformError {
-public:
+  public:
     using PlatformError::PlatformError;
 };
 

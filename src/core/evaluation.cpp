@@ -72,7 +72,8 @@ std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes) {
     return figures;
 }
 
-EvaluationTexts FormatEvaluation(const EvaluationFigures& figures, std::string_view decimalSeparator) {
+EvaluationTexts FormatEvaluation(const EvaluationFigures& figures,
+                                 std::string_view decimalSeparator) {
     EvaluationTexts texts;
     texts.winningMean = Percent(figures.winningMean, decimalSeparator);
     if (figures.gapMean) texts.gapMean = Percent(*figures.gapMean, decimalSeparator);

@@ -10,10 +10,10 @@
 namespace formes {
 
 struct EvaluationFigures {
-    float winningMean = 0;        // "trouvé moy."
-    std::optional<float> gapMean; // "ecart moy."; empty with a single class (no other neuron)
-    float runnerUpGapMean = 0;    // "ecart 2° moy."
-    float runnerUpGapMin = 1;     // "ecart 2° min."
+    float winningMean = 0;         // "trouvé moy."
+    std::optional<float> gapMean;  // "ecart moy."; empty with a single class (no other neuron)
+    float runnerUpGapMean = 0;     // "ecart 2° moy."
+    float runnerUpGapMin = 1;      // "ecart 2° min."
 };
 
 // The texts of the four fields: each figure x 100 with the mask "0.#".
@@ -31,6 +31,7 @@ struct EvaluationTexts {
 // includeShapes is the caller's "inclure formes", ticked and available.
 std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes);
 
-EvaluationTexts FormatEvaluation(const EvaluationFigures& figures, std::string_view decimalSeparator);
+EvaluationTexts FormatEvaluation(const EvaluationFigures& figures,
+                                 std::string_view decimalSeparator);
 
 }  // namespace formes

@@ -12,14 +12,12 @@ namespace formes {
 std::uint8_t GreyLevel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
     const double red = static_cast<double>(r) * 0.299;
 
-    const long double greenSum =
-        static_cast<long double>(g) * static_cast<long double>(0.587) +
-        static_cast<long double>(red);
+    const long double greenSum = static_cast<long double>(g) * static_cast<long double>(0.587) +
+                                 static_cast<long double>(red);
     const double redGreen = static_cast<double>(greenSum);
 
-    const long double blueSum =
-        static_cast<long double>(b) * static_cast<long double>(0.114) +
-        static_cast<long double>(redGreen);
+    const long double blueSum = static_cast<long double>(b) * static_cast<long double>(0.114) +
+                                static_cast<long double>(redGreen);
     const long double v = blueSum + static_cast<long double>(0.01);
 
     // v lies in [0.01, 255.01], so the truncation is a byte.

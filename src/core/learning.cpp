@@ -44,8 +44,10 @@ void Constrain(AnnModel& model, std::int32_t neuron, std::int32_t column, std::i
     float* block = model.NeuronBlock(neuron);
     float& w = block[row * model.ShapeWidth + column];
     // Quiet comparisons as worded, so that a NaN weight becomes -1.
-    if (!std::isgreaterequal(w, -1.0f)) w = -1.0f;
-    else if (std::isgreater(w, 1.0f)) w = 1.0f;
+    if (!std::isgreaterequal(w, -1.0f))
+        w = -1.0f;
+    else if (std::isgreater(w, 1.0f))
+        w = 1.0f;
     if (!continuity.enabled) return;
 
     const std::int32_t neighbour = NeighbourIndex(column, row, model.ShapeWidth, model.ShapeHeight);
@@ -68,7 +70,8 @@ void Constrain(AnnModel& model, std::int32_t neuron, std::int32_t column, std::i
 // since S and D may be one neuron.
 template <bool Checked>
 void LearnPixel(AnnModel& model, std::int32_t strengthened, std::int32_t weakened, std::int32_t x,
-                std::int32_t y, long double darkness, long double contrast, float t, Continuity continuity) {
+                std::int32_t y, long double darkness, long double contrast, float t,
+                Continuity continuity) {
     const std::int32_t j = y * model.ShapeWidth + x;
     float& strong = model.NeuronBlock(strengthened)[j];
     float& weak = model.NeuronBlock(weakened)[j];
@@ -108,8 +111,10 @@ constexpr std::int32_t kPixelsForTables = 1024;
 
 // The clamp of every changed weight, inline.
 inline void Clamp(float& w) {
-    if (!std::isgreaterequal(w, -1.0f)) w = -1.0f;
-    else if (std::isgreater(w, 1.0f)) w = 1.0f;
+    if (!std::isgreaterequal(w, -1.0f))
+        w = -1.0f;
+    else if (std::isgreater(w, 1.0f))
+        w = 1.0f;
 }
 
 // The continuity rule against the neighbour weight n, inline.
@@ -125,15 +130,17 @@ inline void HoldNear(float& w, float n, long double limit) {
 
 // One row's changes from the tables, unchecked: the same operations in the same
 // order as LearnPixel, with the constraint inlined.
-void LearnRowFromTables(const StepProducts& products, float* strong, float* weak, const std::uint8_t* image,
-                        const std::uint8_t* reference, std::int32_t width, std::int32_t height, std::int32_t y,
-                        std::int32_t x0, std::int32_t run, Continuity continuity) {
+void LearnRowFromTables(const StepProducts& products, float* strong, float* weak,
+                        const std::uint8_t* image, const std::uint8_t* reference,
+                        std::int32_t width, std::int32_t height, std::int32_t y, std::int32_t x0,
+                        std::int32_t run, Continuity continuity) {
     const long double limit = continuity.limit;
     for (std::int32_t x = x0; x < x0 + run; ++x) {
         const std::int32_t j = y * width + x;
         const std::int32_t p = image[j];
         const std::int32_t c = reference[j] - p + 255;
-        const std::int32_t neighbour = continuity.enabled ? NeighbourIndex(x, y, width, height) : -1;
+        const std::int32_t neighbour =
+            continuity.enabled ? NeighbourIndex(x, y, width, height) : -1;
 
         float s = strong[j];
         s = static_cast<float>(s + products.strongDarkness[p]);
@@ -214,13 +221,13 @@ void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t 
                     const std::int32_t r = reference[j];
                     const long double darkness = (255 - p) * kInverse255;
                     const long double contrast = (r - p) * kInverse255;
-                    LearnPixel<decltype(checked)::value>(model, strengthened, weakened, x, y, darkness, contrast, t,
-                                                         continuity);
+                    LearnPixel<decltype(checked)::value>(model, strengthened, weakened, x, y,
+                                                         darkness, contrast, t, continuity);
                 }
             };
             if (products)
-                LearnRowFromTables(*products, strong, weak, image, reference, width, model.ShapeHeight, y, x0, run,
-                                   continuity);
+                LearnRowFromTables(*products, strong, weak, image, reference, width,
+                                   model.ShapeHeight, y, x0, run, continuity);
             else
                 learnRun(std::false_type{});
             if (FloatFaultRaisedIn(weak[j0])) {

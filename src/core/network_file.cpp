@@ -28,7 +28,9 @@ bool ReadExactly(std::ifstream& in, std::uint8_t* data, std::size_t count) {
     return std::size_t(in.gcount()) == count;
 }
 
-LoadResult Rejected(LoadOutcome outcome, std::string message) { return {outcome, std::move(message)}; }
+LoadResult Rejected(LoadOutcome outcome, std::string message) {
+    return {outcome, std::move(message)};
+}
 
 }  // namespace
 
@@ -38,11 +40,14 @@ LoadResult LoadNetwork(AnnModel& model, const std::string& path) {
 
     // The class count is checked before the size is even read.
     std::uint8_t header[12];
-    if (!ReadExactly(in, header, 4)) return Rejected(LoadOutcome::Unreadable, "impossible de lire " + path);
+    if (!ReadExactly(in, header, 4))
+        return Rejected(LoadOutcome::Unreadable, "impossible de lire " + path);
     const std::int32_t classes = std::int32_t(ReadLittle32(header));
     if (classes != model.ClassCount)
-        return Rejected(LoadOutcome::WrongClassCount, "il faut " + std::to_string(classes) + " classes");
-    if (!ReadExactly(in, header + 4, 8)) return Rejected(LoadOutcome::Unreadable, "impossible de lire " + path);
+        return Rejected(LoadOutcome::WrongClassCount,
+                        "il faut " + std::to_string(classes) + " classes");
+    if (!ReadExactly(in, header + 4, 8))
+        return Rejected(LoadOutcome::Unreadable, "impossible de lire " + path);
     const std::int32_t width = std::int32_t(ReadLittle32(header + 4));
     const std::int32_t height = std::int32_t(ReadLittle32(header + 8));
     if (width != model.ShapeWidth || height != model.ShapeHeight) {
@@ -57,7 +62,8 @@ LoadResult LoadNetwork(AnnModel& model, const std::string& path) {
         return Rejected(LoadOutcome::Truncated, "fichier incomplet : " + path);
 
     model.Weights.resize(floats);
-    for (std::size_t i = 0; i < floats; ++i) model.Weights[i] = std::bit_cast<float>(ReadLittle32(&block[4 * i]));
+    for (std::size_t i = 0; i < floats; ++i)
+        model.Weights[i] = std::bit_cast<float>(ReadLittle32(&block[4 * i]));
     return {};
 }
 
@@ -68,7 +74,8 @@ SaveResult SaveNetwork(const AnnModel& model, const std::string& path) {
     WriteLittle32(bytes, std::uint32_t(model.ClassCount));
     WriteLittle32(bytes, std::uint32_t(model.ShapeWidth));
     WriteLittle32(bytes, std::uint32_t(model.ShapeHeight));
-    for (std::size_t i = 0; i < floats; ++i) WriteLittle32(bytes, std::bit_cast<std::uint32_t>(model.Weights[i]));
+    for (std::size_t i = 0; i < floats; ++i)
+        WriteLittle32(bytes, std::bit_cast<std::uint32_t>(model.Weights[i]));
 
     // Written aside and renamed over the target: an existing file is replaced
     // whole or left as it was.

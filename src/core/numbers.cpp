@@ -1,11 +1,12 @@
 #include "numbers.h"
 
+#include <locale.h>
+
 #include <cerrno>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <locale.h>
 
 #include "errors.h"
 #include "fp_order.h"
@@ -14,7 +15,9 @@ namespace formes {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 [[noreturn]] void ThrowNotANumber(std::string_view text) {
@@ -98,11 +101,14 @@ OneDecimal RoundToOneDecimal(long double value) {
             out.tenths = '0';
             std::size_t k = out.integerDigits.size();
             while (k > 0 && out.integerDigits[k - 1] == '9') out.integerDigits[--k] = '0';
-            if (k == 0) out.integerDigits.insert(out.integerDigits.begin(), '1');
-            else ++out.integerDigits[k - 1];
+            if (k == 0)
+                out.integerDigits.insert(out.integerDigits.begin(), '1');
+            else
+                ++out.integerDigits[k - 1];
         }
     }
-    const bool zero = out.tenths == '0' && out.integerDigits.find_first_not_of('0') == std::string::npos;
+    const bool zero =
+        out.tenths == '0' && out.integerDigits.find_first_not_of('0') == std::string::npos;
     out.negative = std::signbit(value) && !zero;
     return out;
 }

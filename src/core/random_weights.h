@@ -10,11 +10,11 @@ namespace formes {
 
 // Uniform 31-bit draws, 0..2147483647, from one generator seeded once.
 class RandomSource {
-public:
+  public:
     void Seed(std::uint32_t seed) { engine_.seed(seed); }
     std::int32_t Draw() { return std::int32_t(engine_() >> 1); }
 
-private:
+  private:
     std::mt19937 engine_{0};
 };
 

@@ -58,16 +58,36 @@ void GroupSums(const std::uint8_t* image, const float* weights, std::size_t stri
 void Sums(std::int32_t count, const std::uint8_t* image, const float* weights, std::size_t stride,
           std::int32_t pixels, float* sums) {
     switch (count) {
-        case 1: GroupSums<1>(image, weights, stride, pixels, sums); break;
-        case 2: GroupSums<2>(image, weights, stride, pixels, sums); break;
-        case 3: GroupSums<3>(image, weights, stride, pixels, sums); break;
-        case 4: GroupSums<4>(image, weights, stride, pixels, sums); break;
-        case 5: GroupSums<5>(image, weights, stride, pixels, sums); break;
-        case 6: GroupSums<6>(image, weights, stride, pixels, sums); break;
-        case 7: GroupSums<7>(image, weights, stride, pixels, sums); break;
-        case 8: GroupSums<8>(image, weights, stride, pixels, sums); break;
-        case 9: GroupSums<9>(image, weights, stride, pixels, sums); break;
-        default: GroupSums<10>(image, weights, stride, pixels, sums); break;
+        case 1:
+            GroupSums<1>(image, weights, stride, pixels, sums);
+            break;
+        case 2:
+            GroupSums<2>(image, weights, stride, pixels, sums);
+            break;
+        case 3:
+            GroupSums<3>(image, weights, stride, pixels, sums);
+            break;
+        case 4:
+            GroupSums<4>(image, weights, stride, pixels, sums);
+            break;
+        case 5:
+            GroupSums<5>(image, weights, stride, pixels, sums);
+            break;
+        case 6:
+            GroupSums<6>(image, weights, stride, pixels, sums);
+            break;
+        case 7:
+            GroupSums<7>(image, weights, stride, pixels, sums);
+            break;
+        case 8:
+            GroupSums<8>(image, weights, stride, pixels, sums);
+            break;
+        case 9:
+            GroupSums<9>(image, weights, stride, pixels, sums);
+            break;
+        default:
+            GroupSums<10>(image, weights, stride, pixels, sums);
+            break;
     }
 }
 
@@ -145,11 +165,13 @@ std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index) {
         ClearFloatFaults();
         for (std::int32_t c = 0; c < kChunkGroups && g < groups; ++c, ++g) {
             const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
-            Sums(size, image, model.NeuronBlock(first), stride, pixels, sums + (first - chunkFirst));
+            Sums(size, image, model.NeuronBlock(first), stride, pixels,
+                 sums + (first - chunkFirst));
             first += size;
         }
         if (!FloatFaultRaisedIn(sums)) {
-            for (std::int32_t k = chunkFirst; k < first; ++k) selection.Offer(model, k, sums[k - chunkFirst]);
+            for (std::int32_t k = chunkFirst; k < first; ++k)
+                selection.Offer(model, k, sums[k - chunkFirst]);
             continue;
         }
         // Redo the chunk one neuron at a time: the neurons before the faulty one

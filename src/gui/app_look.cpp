@@ -10,22 +10,22 @@ constexpr int kIndicatorSide = 13;
 constexpr int kIndicatorSpacing = 4;
 
 class FormesStyle : public QProxyStyle {
-public:
+  public:
     using QProxyStyle::QProxyStyle;
 
     int pixelMetric(PixelMetric metric, const QStyleOption* option,
                     const QWidget* widget) const override {
         switch (metric) {
-        case PM_IndicatorWidth:
-        case PM_IndicatorHeight:
-        case PM_ExclusiveIndicatorWidth:
-        case PM_ExclusiveIndicatorHeight:
-            return kIndicatorSide;
-        case PM_CheckBoxLabelSpacing:
-        case PM_RadioButtonLabelSpacing:
-            return kIndicatorSpacing;
-        default:
-            return QProxyStyle::pixelMetric(metric, option, widget);
+            case PM_IndicatorWidth:
+            case PM_IndicatorHeight:
+            case PM_ExclusiveIndicatorWidth:
+            case PM_ExclusiveIndicatorHeight:
+                return kIndicatorSide;
+            case PM_CheckBoxLabelSpacing:
+            case PM_RadioButtonLabelSpacing:
+                return kIndicatorSpacing;
+            default:
+                return QProxyStyle::pixelMetric(metric, option, widget);
         }
     }
 };

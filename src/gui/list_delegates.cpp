@@ -23,8 +23,9 @@ void ResultRowDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opt
     const QColor background =
         palette.color(QPalette::Active, selected ? QPalette::Highlight : QPalette::Base);
     const QVariant foreground = index.data(Qt::ForegroundRole);
-    const QColor text = foreground.isValid() ? foreground.value<QColor>()
-                                             : palette.color(QPalette::Active, QPalette::WindowText);
+    const QColor text = foreground.isValid()
+                            ? foreground.value<QColor>()
+                            : palette.color(QPalette::Active, QPalette::WindowText);
     const QString row = index.data(Qt::DisplayRole).toString();
 
     painter->save();

@@ -11,11 +11,11 @@ int ResultsRowHeight(int fontHeightSetting);
 
 class FixedRowDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     FixedRowDelegate(int rowHeight, QObject* parent);
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-protected:
+  protected:
     int rowHeight_;
 };
 
@@ -25,7 +25,7 @@ protected:
 // list's colour otherwise, behind the text only.
 class ResultRowDelegate : public FixedRowDelegate {
     Q_OBJECT
-public:
+  public:
     using FixedRowDelegate::FixedRowDelegate;
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;

@@ -33,7 +33,10 @@ void TF::handle(Body&& body) {
 }
 
 TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
-    : QWidget(parent), ui(std::make_unique<Ui::TF>()), model_(model), platform_(platform),
+    : QWidget(parent),
+      ui(std::make_unique<Ui::TF>()),
+      model_(model),
+      platform_(platform),
       programFolder_(QCoreApplication::applicationDirPath()) {
     setFont(CaptionFont());
     ui->setupUi(this);
@@ -67,8 +70,9 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
     ui->lsbResults->setPalette(resultsPalette);
 
     // The preview's frame and the help/quit box stand on the workspace grey.
-    ui->Shape1->setStyleSheet(QStringLiteral("QFrame#Shape1 { background-color: %1; border: 1px solid black; }")
-                                  .arg(kWorkspaceColour.name()));
+    ui->Shape1->setStyleSheet(
+        QStringLiteral("QFrame#Shape1 { background-color: %1; border: 1px solid black; }")
+            .arg(kWorkspaceColour.name()));
     QPalette workspace = ui->Panel13->palette();
     workspace.setColor(QPalette::Window, kWorkspaceColour);
     ui->Panel13->setPalette(workspace);
@@ -99,8 +103,10 @@ TF::~TF() = default;
 void TF::FormCreate() {
     formes::SeedRandom(random_);
     const std::string separator = decimalSeparator();
-    ui->edIntInit->setText(QString::fromStdString(formes::FormatOneOptionalDecimal(0.1L, separator)));
-    ui->edContMin->setText(QString::fromStdString(formes::FormatOneOptionalDecimal(0.5L, separator)));
+    ui->edIntInit->setText(
+        QString::fromStdString(formes::FormatOneOptionalDecimal(0.1L, separator)));
+    ui->edContMin->setText(
+        QString::fromStdString(formes::FormatOneOptionalDecimal(0.5L, separator)));
     // Qt's pixel size is the character height; the height setting of the rule
     // counts it negative.
     const int rowHeight = ResultsRowHeight(-ui->lsbResults->font().pixelSize());
@@ -109,17 +115,26 @@ void TF::FormCreate() {
 
 void TF::connectHandlers() {
     using formes::ListKind;
-    connect(ui->btnAddL, &QPushButton::clicked, this, [this] { handle([&] { btnAddClick(ListKind::Classes); }); });
-    connect(ui->btnAddT, &QPushButton::clicked, this, [this] { handle([&] { btnAddClick(ListKind::Shapes); }); });
+    connect(ui->btnAddL, &QPushButton::clicked, this,
+            [this] { handle([&] { btnAddClick(ListKind::Classes); }); });
+    connect(ui->btnAddT, &QPushButton::clicked, this,
+            [this] { handle([&] { btnAddClick(ListKind::Shapes); }); });
     connect(ui->btnZapL, &QPushButton::clicked, this, [this] { handle([&] { btnZapLClick(); }); });
     connect(ui->btnZapT, &QPushButton::clicked, this, [this] { handle([&] { btnZapTClick(); }); });
-    connect(ui->btnLearn, &QPushButton::clicked, this, [this] { handle([&] { btnLearnClick(); }); });
-    connect(ui->btnInitialize, &QPushButton::clicked, this, [this] { handle([&] { btnInitializeClick(); }); });
-    connect(ui->btnSaveANN, &QPushButton::clicked, this, [this] { handle([&] { btnSaveANNClick(); }); });
-    connect(ui->btnLoadANN, &QPushButton::clicked, this, [this] { handle([&] { btnLoadANNClick(); }); });
-    connect(ui->btnAutoLearn, &QPushButton::clicked, this, [this] { handle([&] { btnAutoLearnClick(); }); });
-    connect(ui->rbAAarretJuste, &QRadioButton::clicked, this, [this] { handle([&] { rbAAarretJusteClick(); }); });
-    connect(ui->rbAAarretE2, &QRadioButton::clicked, this, [this] { handle([&] { rbAAarretJusteClick(); }); });
+    connect(ui->btnLearn, &QPushButton::clicked, this,
+            [this] { handle([&] { btnLearnClick(); }); });
+    connect(ui->btnInitialize, &QPushButton::clicked, this,
+            [this] { handle([&] { btnInitializeClick(); }); });
+    connect(ui->btnSaveANN, &QPushButton::clicked, this,
+            [this] { handle([&] { btnSaveANNClick(); }); });
+    connect(ui->btnLoadANN, &QPushButton::clicked, this,
+            [this] { handle([&] { btnLoadANNClick(); }); });
+    connect(ui->btnAutoLearn, &QPushButton::clicked, this,
+            [this] { handle([&] { btnAutoLearnClick(); }); });
+    connect(ui->rbAAarretJuste, &QRadioButton::clicked, this,
+            [this] { handle([&] { rbAAarretJusteClick(); }); });
+    connect(ui->rbAAarretE2, &QRadioButton::clicked, this,
+            [this] { handle([&] { rbAAarretJusteClick(); }); });
     connect(ui->Button1, &QPushButton::clicked, this, [this] { handle([&] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { handle([&] { Button2Click(); }); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { handle([&] { Button3Click(); }); });
@@ -155,7 +170,8 @@ bool TF::eventFilter(QObject* watched, QEvent* event) {
         rowChangedSincePress_ = false;
         return false;
     }
-    if (type != QEvent::KeyPress && type != QEvent::KeyRelease) return QWidget::eventFilter(watched, event);
+    if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
+        return QWidget::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const bool isList = watched == ui->lsbLearn || watched == ui->lsbTest;
 
@@ -180,8 +196,11 @@ bool TF::eventFilter(QObject* watched, QEvent* event) {
         }
         return true;
     }
-    if (isList && type == QEvent::KeyRelease && !key->isAutoRepeat() && key->key() == Qt::Key_Delete) {
-        handle([&] { watched == ui->lsbLearn ? lsbLearnKeyUp(Qt::Key_Delete) : lsbTestKeyUp(Qt::Key_Delete); });
+    if (isList && type == QEvent::KeyRelease && !key->isAutoRepeat() &&
+        key->key() == Qt::Key_Delete) {
+        handle([&] {
+            watched == ui->lsbLearn ? lsbLearnKeyUp(Qt::Key_Delete) : lsbTestKeyUp(Qt::Key_Delete);
+        });
         return true;
     }
     return QWidget::eventFilter(watched, event);
@@ -194,8 +213,9 @@ void TF::resizeEvent(QResizeEvent* event) {
     const int h = height();
     const int listHeight = std::max(0, h - kListTop - kColumnBottomStrip);
     for (QWidget* column : {ui->Panel5, ui->Panel6, ui->Panel9}) column->resize(column->width(), h);
-    for (QWidget* list : {static_cast<QWidget*>(ui->lsbResults), static_cast<QWidget*>(ui->lsbLearn),
-                          static_cast<QWidget*>(ui->lsbTest), static_cast<QWidget*>(ui->Panel11)})
+    for (QWidget* list :
+         {static_cast<QWidget*>(ui->lsbResults), static_cast<QWidget*>(ui->lsbLearn),
+          static_cast<QWidget*>(ui->lsbTest), static_cast<QWidget*>(ui->Panel11)})
         list->resize(list->width(), listHeight);
     for (QWidget* strip : {ui->Panel8, ui->Panel12})
         strip->move(strip->x(), h - kColumnBottomStrip);
@@ -233,7 +253,8 @@ float TF::readInitInterval() const {
 
 formes::Continuity TF::readContinuity() const {
     formes::Continuity continuity;
-    continuity.limit = formes::ParseFieldNumber(ui->edContMin->text().toStdString(), decimalSeparator());
+    continuity.limit =
+        formes::ParseFieldNumber(ui->edContMin->text().toStdString(), decimalSeparator());
     continuity.enabled = ui->cbContMin->isChecked();
     return continuity;
 }

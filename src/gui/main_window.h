@@ -24,7 +24,7 @@ class TF;
 
 class TF : public QWidget {
     Q_OBJECT
-public:
+  public:
     // The model is the program's one instance; the window changes it through the
     // engine only. The platform answers every dialog and message box.
     TF(formes::AnnModel& model, Platform& platform, QWidget* parent = nullptr);
@@ -39,12 +39,12 @@ public:
     int lastListClicked() const { return LastListClicked; }
     bool autoLearningRunning() const { return running_; }
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     // Start-up and the help/about/quit box.
     void FormCreate();
     void connectHandlers();

@@ -27,7 +27,7 @@ constexpr qint64 kDispatchIntervalMs = 10;
 // and removing entries is unavailable meanwhile, and a close asked for during the
 // run is carried out once the run's handler has returned.
 class AutoRunGuard {
-public:
+  public:
     explicit AutoRunGuard(TF& window) : window_(window) {
         window_.running_ = true;
         window_.updateListEditingAvailability();
@@ -43,7 +43,7 @@ public:
     AutoRunGuard(const AutoRunGuard&) = delete;
     AutoRunGuard& operator=(const AutoRunGuard&) = delete;
 
-private:
+  private:
     TF& window_;
 };
 
@@ -59,7 +59,8 @@ void TF::btnAutoLearnClick() {
 
     StopRequested = false;
     ui->btnAutoLearn->setText(kStopCaption);
-    if (ui->cbAAinitialize->isChecked()) formes::InitializeWeights(model_, random_, readInitInterval());
+    if (ui->cbAAinitialize->isChecked())
+        formes::InitializeWeights(model_, random_, readInitInterval());
 
     formes::AutoLearningOptions options;
     options.threshold = readThreshold();
@@ -67,7 +68,8 @@ void TF::btnAutoLearnClick() {
                             model_.ShapeCount > 0;
     options.order = ui->rbAAtypeSSP->isChecked() ? formes::PresentationOrder::RestartAfterFailure
                                                  : formes::PresentationOrder::Sequential;
-    options.stopRule = ui->rbAAarretE2->isChecked() ? formes::StopRule::Margin : formes::StopRule::Correct;
+    options.stopRule =
+        ui->rbAAarretE2->isChecked() ? formes::StopRule::Margin : formes::StopRule::Correct;
 
     formes::AutoLearningResult result;
     {

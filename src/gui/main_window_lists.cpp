@@ -44,8 +44,9 @@ QString TF::openFolder() const {
 void TF::btnAddClick(formes::ListKind list) {
     if (running_) return;
     OpenFilesRequest request;
-    request.filters = {{QStringLiteral("formes (*.bmp)"), QStringLiteral("*.bmp")},
-                       {QStringLiteral("Artificial Neuron Network (*.ann)"), QStringLiteral("*.ann")}};
+    request.filters = {
+        {QStringLiteral("formes (*.bmp)"), QStringLiteral("*.bmp")},
+        {QStringLiteral("Artificial Neuron Network (*.ann)"), QStringLiteral("*.ann")}};
     request.selectedFilter = 0;
     request.initialFolder = openFolder();
     const QStringList files = platform_.openFiles(this, request);

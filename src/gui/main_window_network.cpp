@@ -10,7 +10,8 @@
 namespace {
 
 const FileFilter kBitmapFilter{QStringLiteral("formes (*.bmp)"), QStringLiteral("*.bmp")};
-const FileFilter kNetworkFilter{QStringLiteral("Artificial Neuron Network (*.ann)"), QStringLiteral("*.ann")};
+const FileFilter kNetworkFilter{QStringLiteral("Artificial Neuron Network (*.ann)"),
+                                QStringLiteral("*.ann")};
 
 }  // namespace
 
@@ -20,7 +21,8 @@ void TF::btnSaveANNClick() {
     request.defaultSuffix = QStringLiteral("ann");
     const QString file = platform_.saveFile(this, request);
     if (file.isEmpty()) return;
-    const formes::SaveResult result = formes::SaveNetwork(model_, QFile::encodeName(file).toStdString());
+    const formes::SaveResult result =
+        formes::SaveNetwork(model_, QFile::encodeName(file).toStdString());
     if (!result.saved) platform_.showMessage(this, QString::fromStdString(result.message));
 }
 
@@ -32,7 +34,8 @@ void TF::btnLoadANNClick() {
     const QStringList files = platform_.openFiles(this, request);
     if (!files.isEmpty()) {
         // Of several chosen files only the first is read.
-        const formes::LoadResult result = formes::LoadNetwork(model_, QFile::encodeName(files.first()).toStdString());
+        const formes::LoadResult result =
+            formes::LoadNetwork(model_, QFile::encodeName(files.first()).toStdString());
         if (result.outcome != formes::LoadOutcome::Loaded) {
             // The model is unchanged: the figures keep describing it.
             platform_.showMessage(this, QString::fromStdString(result.message));

@@ -43,7 +43,8 @@ void TF::FillResults(int winner) {
     const QSignalBlocker blocker(results);
     results->clear();
     for (int i = 0; i < model_.ClassCount; ++i) {
-        auto* row = new QListWidgetItem(QString::fromStdString(formes::FormatResultRow(model_.Output(i), separator)));
+        auto* row = new QListWidgetItem(
+            QString::fromStdString(formes::FormatResultRow(model_.Output(i), separator)));
         // The colours of the recognition that filled the list.
         if (i == model_.Winner)
             row->setForeground(QColor(255, 0, 0));

@@ -8,16 +8,16 @@
 
 class ShapeImage : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit ShapeImage(QWidget* parent = nullptr);
 
     // Replaces the retained surface; the control repaints from it.
     void setSurface(QImage surface);
     const QImage& surface() const { return surface_; }
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 
-private:
+  private:
     QImage surface_;
 };

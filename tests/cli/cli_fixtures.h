@@ -2,6 +2,8 @@
 // Files for the formes-cli tests: a temporary folder per test, network files with
 // chosen weights, and the bundled samples and shared digits.
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -9,8 +11,6 @@
 #include <iterator>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "bmp_writer.h"
 #include "cli_runner.h"
@@ -45,7 +45,7 @@ inline void WriteFile(const std::filesystem::path& path, const std::vector<std::
 
 // Every test gets its own empty folder, removed afterwards.
 class CliTest : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         std::string name = "/tmp/formes-cli-test-XXXXXX";
         ASSERT_NE(mkdtemp(name.data()), nullptr);
@@ -91,11 +91,12 @@ public:
         return ParseJson(run.out);
     }
 
-protected:
+  protected:
     std::filesystem::path dir_;
 };
 
-inline std::vector<std::string> Concat(std::vector<std::string> a, const std::vector<std::string>& b) {
+inline std::vector<std::string> Concat(std::vector<std::string> a,
+                                       const std::vector<std::string>& b) {
     a.insert(a.end(), b.begin(), b.end());
     return a;
 }

@@ -17,9 +17,9 @@ std::ostream& operator<<(std::ostream& out, const EvaluationTexts& t) {
 }
 
 EvaluationTexts TextsOf(const JsonValue& evaluation) {
-    EXPECT_EQ(evaluation.Keys(), (std::vector<std::string>{"winning_mean", "gap_mean",
-                                                           "runner_up_gap_mean",
-                                                           "runner_up_gap_min"}));
+    EXPECT_EQ(evaluation.Keys(),
+              (std::vector<std::string>{"winning_mean", "gap_mean", "runner_up_gap_mean",
+                                        "runner_up_gap_min"}));
     return {evaluation["winning_mean"].text, evaluation["gap_mean"].text,
             evaluation["runner_up_gap_mean"].text, evaluation["runner_up_gap_min"].text};
 }
@@ -43,8 +43,8 @@ TEST_F(CliTest, EvaluateWithNoClassGivesEmptyTexts) {
 
 TEST_F(CliTest, EvaluateWithOneClassLeavesTheGapMeanEmpty) {
     // One neuron: it is winner and runner-up, so the runner-up gap is 0.
-    const JsonValue json = RunOk({"evaluate", "--class", Grey("left.bmp", 2, 1, {0, 255}),
-                                  "--ann", Ann("one.ann", 1, 2, 1, {1, 0, 0})});
+    const JsonValue json = RunOk({"evaluate", "--class", Grey("left.bmp", 2, 1, {0, 255}), "--ann",
+                                  Ann("one.ann", 1, 2, 1, {1, 0, 0})});
     EXPECT_EQ(TextsOf(json["evaluation"]), (EvaluationTexts{"73.1", "", "0", "0"}));
 }
 
@@ -64,8 +64,9 @@ TEST_P(CliIncludeShapes, EvaluationCoversShapesOnlyInWholeGroups) {
     for (const char* shape : GetParam().shapes) {
         const bool left = shape[0] == 'L';
         args.push_back("--shape");
-        args.push_back(Grey(std::string("s") + std::to_string(n++) + ".bmp", 2, 1,
-                            left ? std::vector<std::uint8_t>{0, 255} : std::vector<std::uint8_t>{255, 0}));
+        args.push_back(
+            Grey(std::string("s") + std::to_string(n++) + ".bmp", 2, 1,
+                 left ? std::vector<std::uint8_t>{0, 255} : std::vector<std::uint8_t>{255, 0}));
     }
     if (GetParam().include) args.push_back("--include-shapes");
     EXPECT_EQ(TextsOf(RunOk(args)["evaluation"]), GetParam().expected);
@@ -73,12 +74,12 @@ TEST_P(CliIncludeShapes, EvaluationCoversShapesOnlyInWholeGroups) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliIncludeShapes,
-    ::testing::Values(
-        IncludeCase{"RightShapesIncluded", {"L", "R"}, true, kTwoClassesRight},
-        IncludeCase{"WrongShapeIncluded", {"R", "R"}, true, kAllZero},
-        IncludeCase{"WrongShapeLeftOut", {"R", "R"}, false, kTwoClassesRight},
-        IncludeCase{"WrongShapeNotInWholeGroups", {"R", "R", "R"}, true, kTwoClassesRight},
-        IncludeCase{"NoShapes", {}, true, kTwoClassesRight}),
+    ::testing::Values(IncludeCase{"RightShapesIncluded", {"L", "R"}, true, kTwoClassesRight},
+                      IncludeCase{"WrongShapeIncluded", {"R", "R"}, true, kAllZero},
+                      IncludeCase{"WrongShapeLeftOut", {"R", "R"}, false, kTwoClassesRight},
+                      IncludeCase{
+                          "WrongShapeNotInWholeGroups", {"R", "R", "R"}, true, kTwoClassesRight},
+                      IncludeCase{"NoShapes", {}, true, kTwoClassesRight}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CliTest, LearnStepWidensTheMarginAndSavesTheNetwork) {
@@ -103,7 +104,8 @@ TEST_F(CliTest, LearnStepWidensTheMarginAndSavesTheNetwork) {
 }
 
 TEST_F(CliTest, LearnReadsTheContinuityOption) {
-    const std::vector<std::string> learn = Concat({"learn", "c0", "--toward", "0"}, TwoClassInputs());
+    const std::vector<std::string> learn =
+        Concat({"learn", "c0", "--toward", "0"}, TwoClassInputs());
     const JsonValue free = RunOk(learn);
     const JsonValue held = RunOk(Concat(learn, {"--continuity", "0"}));
     EXPECT_NE(free["outputs"].items[1].text, held["outputs"].items[1].text);
@@ -112,10 +114,12 @@ TEST_F(CliTest, LearnReadsTheContinuityOption) {
 TEST_F(CliTest, SavedNetworkLoadsBackToTheSameBytes) {
     const std::vector<std::string> samples = {"--classes", kSamplesClasses, "--shapes",
                                               kSamplesShapes};
-    RunOk(Concat({"auto", "--seed", "7", "--include-shapes", "--save-ann", Path("a.ann")}, samples));
+    RunOk(
+        Concat({"auto", "--seed", "7", "--include-shapes", "--save-ann", Path("a.ann")}, samples));
     // The same evaluation after the load leaves the same outputs in the file.
-    RunOk(Concat({"evaluate", "--include-shapes", "--ann", Path("a.ann"), "--save-ann", Path("b.ann")},
-                 samples));
+    RunOk(Concat(
+        {"evaluate", "--include-shapes", "--ann", Path("a.ann"), "--save-ann", Path("b.ann")},
+        samples));
     EXPECT_EQ(std::filesystem::file_size(Path("a.ann")), 12u + 4u * 4u * (16u * 16u + 1u));
     EXPECT_EQ(ReadFile(Path("a.ann")), ReadFile(Path("b.ann")));
 }
@@ -144,10 +148,9 @@ class CliAutoOnSamples : public CliTest, public ::testing::WithParamInterface<Au
 // The bundled samples are learnable: every run ends by its rule, having presented
 // at least the 40 entries in a row that make it end.
 TEST_P(CliAutoOnSamples, EndsByItsRuleWithEveryEntryRecognised) {
-    const JsonValue json =
-        RunOk(Concat({"auto", "--seed", "11", "--classes", kSamplesClasses, "--shapes",
-                      kSamplesShapes, "--include-shapes"},
-                     GetParam().options));
+    const JsonValue json = RunOk(Concat({"auto", "--seed", "11", "--classes", kSamplesClasses,
+                                         "--shapes", kSamplesShapes, "--include-shapes"},
+                                        GetParam().options));
     EXPECT_EQ(json.Keys(),
               (std::vector<std::string>{"learnings", "recognitions", "stopped", "evaluation"}));
     EXPECT_FALSE(json["stopped"].boolean);
@@ -159,8 +162,7 @@ TEST_P(CliAutoOnSamples, EndsByItsRuleWithEveryEntryRecognised) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, CliAutoOnSamples,
-    ::testing::Values(AutoCase{"Sequential", {}},
-                      AutoCase{"Restart", {"--order", "restart"}},
+    ::testing::Values(AutoCase{"Sequential", {}}, AutoCase{"Restart", {"--order", "restart"}},
                       AutoCase{"MarginOfFivePercent", {"--stop", "margin", "--threshold", "5"}},
                       AutoCase{"WithContinuity", {"--continuity", "0.5"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -171,8 +173,9 @@ class CliMaxSteps : public CliTest, public ::testing::WithParamInterface<std::in
 // step learns; the limit ends the run after step N, counted.
 TEST_P(CliMaxSteps, EndsAfterStepNCounted) {
     const std::string n = std::to_string(GetParam());
-    const JsonValue json = RunOk({"auto", "--seed", "1", "--class", Grey("left.bmp", 2, 1, {0, 255}),
-                                  "--stop", "margin", "--max-steps", n});
+    const JsonValue json =
+        RunOk({"auto", "--seed", "1", "--class", Grey("left.bmp", 2, 1, {0, 255}), "--stop",
+               "margin", "--max-steps", n});
     EXPECT_EQ(json["learnings"].Integer(), GetParam());
     EXPECT_EQ(json["recognitions"].Integer(), GetParam());
     EXPECT_TRUE(json["stopped"].boolean);
@@ -197,9 +200,9 @@ TEST_F(CliTest, AutoLearnsTheDigits) {
     if (!std::filesystem::exists(kDigitsDir + "/shapes")) {
         GTEST_SKIP() << "the digits are not in " << kDigitsDir;
     }
-    const JsonValue json = RunOk({"auto", "--seed", "5", "--classes", kDigitsDir + "/classes",
-                                  "--shapes", kDigitsDir + "/shapes", "--include-shapes",
-                                  "--max-steps", "20000"});
+    const JsonValue json =
+        RunOk({"auto", "--seed", "5", "--classes", kDigitsDir + "/classes", "--shapes",
+               kDigitsDir + "/shapes", "--include-shapes", "--max-steps", "20000"});
     EXPECT_LE(json["recognitions"].Integer(), 20000);
     EXPECT_EQ(json["stopped"].boolean, json["recognitions"].Integer() == 20000);
     EXPECT_GT(json["learnings"].Integer(), 0);

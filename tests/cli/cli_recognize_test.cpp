@@ -20,10 +20,10 @@ TEST_F(CliTest, RecognizeWithNoClassGivesWinnerZeroAndNoOutputs) {
 
 TEST_F(CliTest, RecognizeWithZeroWeightsGivesOneHalfEverywhere) {
     const std::vector<float> zeros(3 * (8 * 8 + 1), 0.0f);
-    const JsonValue json = RunOk({"recognize", "c2", "--class", Uniform("a.bmp", 8, 8, 0),
-                                  "--class", Uniform("b.bmp", 8, 8, 100), "--class",
-                                  Uniform("c.bmp", 8, 8, 200), "--ann",
-                                  Ann("zero.ann", 3, 8, 8, zeros)});
+    const JsonValue json =
+        RunOk({"recognize", "c2", "--class", Uniform("a.bmp", 8, 8, 0), "--class",
+               Uniform("b.bmp", 8, 8, 100), "--class", Uniform("c.bmp", 8, 8, 200), "--ann",
+               Ann("zero.ann", 3, 8, 8, zeros)});
     EXPECT_EQ(json.Keys(), (std::vector<std::string>{"winner", "runner_up", "outputs", "rows"}));
     EXPECT_EQ(json["winner"].Integer(), 0);
     EXPECT_EQ(json["runner_up"].Integer(), 0);  // all outputs equal: no runner-up below the winner
@@ -55,7 +55,8 @@ TEST_P(CliHandSetRecognition, PrintsStoredOutputsAndRows) {
 INSTANTIATE_TEST_SUITE_P(
     Entries, CliHandSetRecognition,
     ::testing::Values(HandSetCase{"c0", 0, 1, {"0.7310586", "0.5"}, {"73.1       ", "50.0       "}},
-                      HandSetCase{"c1", 1, 0, {"0.5", "0.7310586"}, {"50.0       ", "73.1       "}}));
+                      HandSetCase{
+                          "c1", 1, 0, {"0.5", "0.7310586"}, {"50.0       ", "73.1       "}}));
 
 // A folder's *.bmp files enter sorted by file name, whatever the case of the
 // extension; other files and sub-folders are left out.
@@ -68,8 +69,8 @@ TEST_F(CliTest, FolderImagesEnterSortedByFileName) {
     WriteFile(folder / "notes.txt", {'x'});
     // Neuron 0 weighs the pixel by 1, the others by 0: only a black image moves it.
     const std::string ann = Ann("net.ann", 3, 1, 1, {1, 0, 0, 0, 0, 0});
-    const std::vector<std::string> inputs = {"--classes", folder.string(), "--shapes",
-                                             folder.string(), "--ann", ann};
+    const std::vector<std::string> inputs = {"--classes",     folder.string(), "--shapes",
+                                             folder.string(), "--ann",         ann};
 
     for (const char* entry : {"c0", "s0"}) {  // a.bmp, black
         EXPECT_EQ(Texts(RunOk(Concat({"recognize", entry}, inputs))["outputs"]),
@@ -91,8 +92,8 @@ TEST_F(CliTest, FilesEnterInCommandLineOrderBeforeFolders) {
     formes::testing::WriteUniformBmp((folder / "a.bmp").string(), 1, 1, 0);
     const std::string white = Uniform("white.bmp", 1, 1, 255);
     const std::string ann = Ann("net.ann", 2, 1, 1, {1, 0, 0, 0});
-    const std::vector<std::string> inputs = {"--classes", folder.string(), "--class", white,
-                                             "--ann", ann};
+    const std::vector<std::string> inputs = {"--classes", folder.string(), "--class",
+                                             white,       "--ann",         ann};
     EXPECT_EQ(Texts(RunOk(Concat({"recognize", "c0"}, inputs))["outputs"]),
               (std::vector<std::string>{"0.5", "0.5"}));
     EXPECT_EQ(Texts(RunOk(Concat({"recognize", "c1"}, inputs))["outputs"]),

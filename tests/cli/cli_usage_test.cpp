@@ -9,8 +9,8 @@ namespace formes::clitest {
 namespace {
 
 TEST(CliHelp, DescribesEveryCommandAndExitsWithZero) {
-    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
-                                                {"auto", "--bogus", "--help"}, {"-h"}}) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--help"}, {"auto", "--bogus", "--help"}, {"-h"}}) {
         const CliRun run = RunCli(args);
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.err, "");
@@ -46,8 +46,7 @@ const std::string& SH = kSamplesShapes;
 INSTANTIATE_TEST_SUITE_P(
     Cases, CliUsage,
     ::testing::Values(
-        UsageCase{"NoCommand", {}},
-        UsageCase{"UnknownCommand", {"frobnicate"}},
+        UsageCase{"NoCommand", {}}, UsageCase{"UnknownCommand", {"frobnicate"}},
         UsageCase{"OptionBeforeCommand", {"--classes", S, "evaluate"}},
         UsageCase{"UnknownOption", {"evaluate", "--bogus"}},
         UsageCase{"OptionOfAnotherCommand", {"evaluate", "--toward", "1"}},
@@ -102,10 +101,14 @@ std::vector<std::string> ThreeClassesWith(CliTest& t, std::int32_t classes, std:
                                           std::int32_t height) {
     const std::vector<float> zeros(std::size_t(classes) * (width * height + 1), 0.0f);
     return {"evaluate",
-            "--class", t.Uniform("a.bmp", 8, 8, 0),
-            "--class", t.Uniform("b.bmp", 8, 8, 128),
-            "--class", t.Uniform("c.bmp", 8, 8, 255),
-            "--ann", t.Ann("net.ann", classes, width, height, zeros)};
+            "--class",
+            t.Uniform("a.bmp", 8, 8, 0),
+            "--class",
+            t.Uniform("b.bmp", 8, 8, 128),
+            "--class",
+            t.Uniform("c.bmp", 8, 8, 255),
+            "--ann",
+            t.Ann("net.ann", classes, width, height, zeros)};
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -135,23 +138,27 @@ INSTANTIATE_TEST_SUITE_P(
                       "images must have the same size"},
         RejectionCase{"FirstRejectionStopsTheCommand",
                       [](CliTest& t) {
-                          return std::vector<std::string>{
-                              "evaluate", "--class", t.Uniform("a.bmp", 8, 8), "--class",
-                              t.Uniform("b.bmp", 4, 4), "--class", t.Uniform("c.bmp", 161, 1)};
+                          return std::vector<std::string>{"evaluate",
+                                                          "--class",
+                                                          t.Uniform("a.bmp", 8, 8),
+                                                          "--class",
+                                                          t.Uniform("b.bmp", 4, 4),
+                                                          "--class",
+                                                          t.Uniform("c.bmp", 161, 1)};
                       },
                       "images must have the same size"},
-        RejectionCase{"ClassWiderThan160",
-                      [](CliTest& t) {
-                          return std::vector<std::string>{"evaluate", "--class",
-                                                          t.Uniform("a.bmp", 161, 10)};
-                      },
-                      "image too big"},
-        RejectionCase{"ShapeHigherThan160",
-                      [](CliTest& t) {
-                          return std::vector<std::string>{"evaluate", "--shape",
-                                                          t.Uniform("a.bmp", 10, 161)};
-                      },
-                      "image too big"},
+        RejectionCase{
+            "ClassWiderThan160",
+            [](CliTest& t) {
+                return std::vector<std::string>{"evaluate", "--class", t.Uniform("a.bmp", 161, 10)};
+            },
+            "image too big"},
+        RejectionCase{
+            "ShapeHigherThan160",
+            [](CliTest& t) {
+                return std::vector<std::string>{"evaluate", "--shape", t.Uniform("a.bmp", 10, 161)};
+            },
+            "image too big"},
         RejectionCase{"GreyOfAnImageBeyond4096",
                       [](CliTest& t) {
                           return std::vector<std::string>{"grey", t.Uniform("a.bmp", 4097, 1)};
@@ -159,12 +166,11 @@ INSTANTIATE_TEST_SUITE_P(
                       "image too big"},
         RejectionCase{"LearnWithNoClass",
                       [](CliTest& t) {
-                          return std::vector<std::string>{"learn", "s0", "--toward", "0",
-                                                          "--shape", t.Uniform("a.bmp", 8, 8)};
+                          return std::vector<std::string>{
+                              "learn", "s0", "--toward", "0", "--shape", t.Uniform("a.bmp", 8, 8)};
                       },
                       "learning needs at least one class"},
-        RejectionCase{"AutoWithNoClass",
-                      [](CliTest&) { return std::vector<std::string>{"auto"}; },
+        RejectionCase{"AutoWithNoClass", [](CliTest&) { return std::vector<std::string>{"auto"}; },
                       "automatic learning needs at least one class"},
         RejectionCase{"InitIntervalNotANumberOnAClassImport",
                       [](CliTest& t) {
@@ -180,9 +186,9 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr},
         RejectionCase{"ContinuityNotANumber",
                       [](CliTest& t) {
-                          return std::vector<std::string>{"learn", "c0", "--toward", "0",
-                                                          "--continuity", "x", "--class",
-                                                          t.Uniform("a.bmp", 8, 8)};
+                          return std::vector<std::string>{
+                              "learn",        "c0", "--toward", "0",
+                              "--continuity", "x",  "--class",  t.Uniform("a.bmp", 8, 8)};
                       },
                       nullptr},
         RejectionCase{"ThresholdNotANumberEvenUnderCorrect",
@@ -191,17 +197,19 @@ INSTANTIATE_TEST_SUITE_P(
                                                           t.Uniform("a.bmp", 8, 8)};
                       },
                       nullptr},
-        RejectionCase{"MissingImageFile",
-                      [](CliTest& t) {
-                          return std::vector<std::string>{"evaluate", "--class", t.Path("none.bmp")};
-                      },
-                      nullptr},
-        RejectionCase{"NotABitmap",
-                      [](CliTest& t) {
-                          WriteFile(t.Path("text.bmp"), {'h', 'e', 'l', 'l', 'o'});
-                          return std::vector<std::string>{"evaluate", "--class", t.Path("text.bmp")};
-                      },
-                      nullptr},
+        RejectionCase{
+            "MissingImageFile",
+            [](CliTest& t) {
+                return std::vector<std::string>{"evaluate", "--class", t.Path("none.bmp")};
+            },
+            nullptr},
+        RejectionCase{
+            "NotABitmap",
+            [](CliTest& t) {
+                WriteFile(t.Path("text.bmp"), {'h', 'e', 'l', 'l', 'o'});
+                return std::vector<std::string>{"evaluate", "--class", t.Path("text.bmp")};
+            },
+            nullptr},
         RejectionCase{"MissingFolder",
                       [](CliTest& t) {
                           return std::vector<std::string>{"evaluate", "--classes", t.Path("none")};
@@ -244,9 +252,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(CliTest, ResultThatCannotBeWrittenExitsWithOne) {
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full to write to";
     const std::string image = Uniform("a.bmp", 8, 8, 0);
-    for (const std::vector<std::string>& args :
-         {std::vector<std::string>{"--help"}, {"evaluate", "--class", image},
-          {"grey", Uniform("wide.bmp", 4096, 4, 0)}}) {
+    for (const std::vector<std::string>& args : {std::vector<std::string>{"--help"},
+                                                 {"evaluate", "--class", image},
+                                                 {"grey", Uniform("wide.bmp", 4096, 4, 0)}}) {
         const CliRun run = RunCli(args, "/dev/full");
         EXPECT_EQ(run.exitCode, 1) << args[0];
         EXPECT_EQ(run.err, "cannot write the result on stdout\n") << args[0];

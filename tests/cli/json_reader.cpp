@@ -8,7 +8,7 @@ namespace formes::clitest {
 namespace {
 
 class Reader {
-public:
+  public:
     explicit Reader(const std::string& text) : text_(text) {}
 
     JsonValue Document() {
@@ -18,7 +18,7 @@ public:
         return value;
     }
 
-private:
+  private:
     [[noreturn]] void Fail(const std::string& what) const {
         throw std::runtime_error("JSON: " + what + " at offset " + std::to_string(pos_) + " in " +
                                  text_);
@@ -107,14 +107,30 @@ private:
             if (pos_ >= text_.size()) Fail("unterminated escape");
             const char e = text_[pos_++];
             switch (e) {
-                case '"': out += '"'; break;
-                case '\\': out += '\\'; break;
-                case '/': out += '/'; break;
-                case 'n': out += '\n'; break;
-                case 'r': out += '\r'; break;
-                case 't': out += '\t'; break;
-                case 'b': out += '\b'; break;
-                case 'f': out += '\f'; break;
+                case '"':
+                    out += '"';
+                    break;
+                case '\\':
+                    out += '\\';
+                    break;
+                case '/':
+                    out += '/';
+                    break;
+                case 'n':
+                    out += '\n';
+                    break;
+                case 'r':
+                    out += '\r';
+                    break;
+                case 't':
+                    out += '\t';
+                    break;
+                case 'b':
+                    out += '\b';
+                    break;
+                case 'f':
+                    out += '\f';
+                    break;
                 case 'u': {
                     if (pos_ + 4 > text_.size()) Fail("short \\u escape");
                     const unsigned code = std::stoul(text_.substr(pos_, 4), nullptr, 16);
@@ -123,7 +139,8 @@ private:
                     out += char(code);
                     break;
                 }
-                default: Fail("unknown escape");
+                default:
+                    Fail("unknown escape");
             }
         }
     }

@@ -22,8 +22,10 @@ using testing::Pixels;
 // Three 3 x 3 bars: a vertical, a horizontal and a diagonal one.
 AnnModel Bars(std::uint32_t seed) {
     const std::uint8_t o = kWhite, x = kBlack;
-    AnnModel model = testing::MakeModel(3, 3, {{o, x, o, o, x, o, o, x, o}, {o, o, o, x, x, x, o, o, o}, {x, o, o, o, x, o, o, o, x}},
-                                        {{o, x, o, o, x, o, o, x, x}, {o, o, o, x, x, x, x, o, o}, {x, o, o, o, x, o, o, x, x}});
+    AnnModel model = testing::MakeModel(
+        3, 3,
+        {{o, x, o, o, x, o, o, x, o}, {o, o, o, x, x, x, o, o, o}, {x, o, o, o, x, o, o, o, x}},
+        {{o, x, o, o, x, o, o, x, x}, {o, o, o, x, x, x, x, o, o}, {x, o, o, o, x, o, o, x, x}});
     RandomSource random;
     random.Seed(seed);
     InitializeWeights(model, random, 0.1f);
@@ -37,7 +39,8 @@ AutoLearningCallbacks StopAfter(std::int64_t steps) {
 TEST(RunAutoLearning, NoClassRunsNothing) {
     AnnModel model = testing::MakeModel(2, 2, {}, {Pixels(4)});
     bool called = false;
-    const AutoLearningResult result = RunAutoLearning(model, {}, {[&](std::int64_t) { return called = true; }, nullptr});
+    const AutoLearningResult result =
+        RunAutoLearning(model, {}, {[&](std::int64_t) { return called = true; }, nullptr});
     EXPECT_FALSE(called);
     EXPECT_EQ(result.recognitions, 0);
     EXPECT_EQ(result.learnings, 0);
@@ -58,21 +61,27 @@ TEST(RunAutoLearning, SingleClassUnderMarginLearnsUntilStopped) {
     options.stopRule = StopRule::Margin;
     std::vector<std::int64_t> steps;
     int continuityReads = 0;
-    const AutoLearningResult result = RunAutoLearning(
-        model, options,
-        {[&](std::int64_t step) { steps.push_back(step); return step == 25; },
-         [&] { ++continuityReads; return Continuity{}; }});
+    const AutoLearningResult result = RunAutoLearning(model, options,
+                                                      {[&](std::int64_t step) {
+                                                           steps.push_back(step);
+                                                           return step == 25;
+                                                       },
+                                                       [&] {
+                                                           ++continuityReads;
+                                                           return Continuity{};
+                                                       }});
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.recognitions, 25);  // the step that saw the stop still ran
     EXPECT_EQ(result.learnings, 25);
-    EXPECT_EQ(continuityReads, 25);      // read afresh for every learning step
+    EXPECT_EQ(continuityReads, 25);  // read afresh for every learning step
     ASSERT_EQ(steps.size(), 25u);
     EXPECT_EQ(steps.front(), 1);
     EXPECT_EQ(steps.back(), 25);
 }
 
 TEST(RunAutoLearning, ThresholdOfZeroPassesWhatCorrectPasses) {
-    for (PresentationOrder order : {PresentationOrder::Sequential, PresentationOrder::RestartAfterFailure}) {
+    for (PresentationOrder order :
+         {PresentationOrder::Sequential, PresentationOrder::RestartAfterFailure}) {
         AnnModel correct = Bars(5);
         AnnModel margin = correct;
         AutoLearningOptions options;
@@ -114,7 +123,10 @@ TEST_P(LearnsSeparableBars, UntilEveryEntryPasses) {
             for (std::int32_t j = 0; j < 3; ++j) {
                 ASSERT_EQ(Recognize(model, list, j), j) << "seed " << seed;
                 if (c.rule == StopRule::Margin) {
-                    EXPECT_GE((static_cast<long double>(model.Output(j)) - model.Output(model.RunnerUp)) * 100.0f, 5.0L);
+                    EXPECT_GE(
+                        (static_cast<long double>(model.Output(j)) - model.Output(model.RunnerUp)) *
+                            100.0f,
+                        5.0L);
                 }
             }
         }
@@ -123,15 +135,19 @@ TEST_P(LearnsSeparableBars, UntilEveryEntryPasses) {
 
 INSTANTIATE_TEST_SUITE_P(
     Orders, LearnsSeparableBars,
-    ::testing::Values(ToyCase{"SequentialCorrect", PresentationOrder::Sequential, StopRule::Correct, false},
-                      ToyCase{"SequentialMarginWithShapes", PresentationOrder::Sequential, StopRule::Margin, true},
-                      ToyCase{"RestartCorrectWithShapes", PresentationOrder::RestartAfterFailure, StopRule::Correct, true},
-                      ToyCase{"RestartMargin", PresentationOrder::RestartAfterFailure, StopRule::Margin, false}),
+    ::testing::Values(
+        ToyCase{"SequentialCorrect", PresentationOrder::Sequential, StopRule::Correct, false},
+        ToyCase{"SequentialMarginWithShapes", PresentationOrder::Sequential, StopRule::Margin,
+                true},
+        ToyCase{"RestartCorrectWithShapes", PresentationOrder::RestartAfterFailure,
+                StopRule::Correct, true},
+        ToyCase{"RestartMargin", PresentationOrder::RestartAfterFailure, StopRule::Margin, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Weights already right: the run is exactly one pass over the entries.
 TEST(RunAutoLearning, TrainedNetworkEndsAfterOnePass) {
-    for (PresentationOrder order : {PresentationOrder::Sequential, PresentationOrder::RestartAfterFailure}) {
+    for (PresentationOrder order :
+         {PresentationOrder::Sequential, PresentationOrder::RestartAfterFailure}) {
         AnnModel model = Bars(1);
         AutoLearningOptions options;
         options.includeShapes = true;
@@ -148,10 +164,11 @@ TEST(RunAutoLearning, ErrorsPropagateWithTheStepsMadeKept) {
     AutoLearningOptions options;
     options.stopRule = StopRule::Margin;
     int reads = 0;
-    const AutoLearningCallbacks callbacks{nullptr, [&] {
-                                              if (++reads == 3) throw ConversionError("« x » n'est pas un nombre valide");
-                                              return Continuity{};
-                                          }};
+    const AutoLearningCallbacks callbacks{
+        nullptr, [&] {
+            if (++reads == 3) throw ConversionError("« x » n'est pas un nombre valide");
+            return Continuity{};
+        }};
     const std::vector<float> before = model.Weights;
     EXPECT_THROW(RunAutoLearning(model, options, callbacks), ConversionError);
     EXPECT_NE(model.Weights, before);  // two learning steps were made
@@ -160,25 +177,34 @@ TEST(RunAutoLearning, ErrorsPropagateWithTheStepsMadeKept) {
 // The 8 x 8 digits: ten prototypes and groups of ten samples, learned until every
 // entry passes in a row.
 TEST(RunAutoLearning, LearnsTheDigits) {
-    const std::filesystem::path root = std::filesystem::path(FORMES_SHARED_DIR) / "datasets" / "digits8x8";
-    if (!std::filesystem::is_directory(root / "classes") || !std::filesystem::is_directory(root / "shapes"))
+    const std::filesystem::path root =
+        std::filesystem::path(FORMES_SHARED_DIR) / "datasets" / "digits8x8";
+    if (!std::filesystem::is_directory(root / "classes") ||
+        !std::filesystem::is_directory(root / "shapes"))
         GTEST_SKIP() << "digits data set not found under " << root;
     AnnModel model;
     RandomSource random;
     random.Seed(1);
     auto sorted = [](const std::filesystem::path& dir) {
         std::vector<std::string> paths;
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) paths.push_back(entry.path().string());
+        for (const auto& entry : std::filesystem::directory_iterator(dir))
+            paths.push_back(entry.path().string());
         std::sort(paths.begin(), paths.end());
         return paths;
     };
     for (const std::string& path : sorted(root / "classes"))
-        ASSERT_EQ(ImportBitmap(model, ListKind::Classes, path, [] { return 0.1f; }, random).outcome, ImportOutcome::Imported);
+        ASSERT_EQ(ImportBitmap(
+                      model, ListKind::Classes, path, [] { return 0.1f; }, random)
+                      .outcome,
+                  ImportOutcome::Imported);
     const std::vector<std::string> shapes = sorted(root / "shapes");
     // Twenty groups: enough to be realistic, few enough for the rule to be met (over
     // all 174 groups the set is not separable and a run goes on until stopped).
     for (std::size_t i = 0; i < 200 && i < shapes.size(); ++i)
-        ASSERT_EQ(ImportBitmap(model, ListKind::Shapes, shapes[i], [] { return 0.1f; }, random).outcome, ImportOutcome::Imported);
+        ASSERT_EQ(ImportBitmap(
+                      model, ListKind::Shapes, shapes[i], [] { return 0.1f; }, random)
+                      .outcome,
+                  ImportOutcome::Imported);
     ASSERT_EQ(model.ClassCount, 10);
 
     AutoLearningOptions options;
@@ -190,7 +216,8 @@ TEST(RunAutoLearning, LearnsTheDigits) {
     ::testing::Test::RecordProperty("recognitions", std::to_string(result.recognitions));
     ::testing::Test::RecordProperty("learnings", std::to_string(result.learnings));
 
-    for (std::int32_t j = 0; j < model.ShapeCount; ++j) ASSERT_EQ(Recognize(model, ListKind::Shapes, j), j % 10) << j;
+    for (std::int32_t j = 0; j < model.ShapeCount; ++j)
+        ASSERT_EQ(Recognize(model, ListKind::Shapes, j), j % 10) << j;
     const std::optional<EvaluationFigures> figures = Evaluate(model, true);
     ASSERT_TRUE(figures);
     EXPECT_GT(figures->runnerUpGapMin, 0.0f);  // nothing misrecognised, no tie

@@ -14,24 +14,32 @@ namespace {
 namespace fs = std::filesystem;
 
 class ImportBitmapTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("formes_import_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("formes_import_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         random_.Seed(17);
     }
     void TearDown() override { fs::remove_all(dir_); }
 
-    std::string Uniform(const char* name, std::int32_t width, std::int32_t height, std::uint8_t level = 100) {
+    std::string Uniform(const char* name, std::int32_t width, std::int32_t height,
+                        std::uint8_t level = 100) {
         const std::string path = (dir_ / name).string();
         formes::testing::WriteUniformBmp(path, width, height, level);
         return path;
     }
 
     ImportResult Import(ListKind list, const std::string& path) {
-        return ImportBitmap(model_, list, path, [this] { ++intervalReads_; return interval_; }, random_);
+        return ImportBitmap(
+            model_, list, path,
+            [this] {
+                ++intervalReads_;
+                return interval_;
+            },
+            random_);
     }
 
     fs::path dir_;
@@ -47,7 +55,10 @@ struct Snapshot {
     ImageStore classImages, shapeImages;
     std::vector<float> weights;
     explicit Snapshot(const AnnModel& m)
-        : classes(m.ClassCount), shapes(m.ShapeCount), classImages(m.ClassImages), shapeImages(m.ShapeImages),
+        : classes(m.ClassCount),
+          shapes(m.ShapeCount),
+          classImages(m.ClassImages),
+          shapeImages(m.ShapeImages),
           weights(m.Weights) {}
     bool operator==(const Snapshot&) const = default;
 };
@@ -72,20 +83,23 @@ TEST_F(ImportBitmapTest, NewNeuronWeightsAreDrawnPixelByPixelAndOthersKept) {
     const std::vector<float> first = formes::testing::PixelWeights(model_, 0);
     RandomSource twin = random_;
     interval_ = 5;  // taken as 1
-    ASSERT_EQ(Import(ListKind::Classes, Uniform("b.bmp", 3, 2, 7)).outcome, ImportOutcome::Imported);
+    ASSERT_EQ(Import(ListKind::Classes, Uniform("b.bmp", 3, 2, 7)).outcome,
+              ImportOutcome::Imported);
     EXPECT_EQ(model_.ClassCount, 2);
     EXPECT_EQ(formes::testing::PixelWeights(model_, 0), first);
     EXPECT_EQ(model_.Output(0), 0.75f);
     for (float w : formes::testing::PixelWeights(model_, 1)) EXPECT_EQ(w, RandomWeight(twin, 1.0f));
-    EXPECT_EQ(ImageStore(model_.ClassImages.begin() + 6, model_.ClassImages.end()), ImageStore(6, 7));
+    EXPECT_EQ(ImageStore(model_.ClassImages.begin() + 6, model_.ClassImages.end()),
+              ImageStore(6, 7));
 }
 
 TEST_F(ImportBitmapTest, ShapesNeverReadTheIntervalNorTouchTheWeights) {
     Import(ListKind::Classes, Uniform("a.bmp", 4, 4));
     const std::vector<float> weights = model_.Weights;
     const int reads = intervalReads_;
-    const ImportResult result = ImportBitmap(model_, ListKind::Shapes, Uniform("s.bmp", 4, 4),
-                                             [] () -> float { throw ConversionError("not a number"); }, random_);
+    const ImportResult result = ImportBitmap(
+        model_, ListKind::Shapes, Uniform("s.bmp", 4, 4),
+        []() -> float { throw ConversionError("not a number"); }, random_);
     EXPECT_EQ(result.outcome, ImportOutcome::Imported);
     EXPECT_FALSE(result.setSize);
     EXPECT_EQ(model_.ShapeCount, 1);
@@ -116,16 +130,19 @@ TEST_F(ImportBitmapTest, TooBigFirstImageLeavesItsSizeBehind) {
     EXPECT_TRUE(model_.Weights.empty());
     EXPECT_EQ(intervalReads_, 0);
     // The next image into the still empty lists sets the size anew.
-    EXPECT_EQ(Import(ListKind::Classes, Uniform("ok.bmp", 160, 160)).outcome, ImportOutcome::Imported);
+    EXPECT_EQ(Import(ListKind::Classes, Uniform("ok.bmp", 160, 160)).outcome,
+              ImportOutcome::Imported);
     EXPECT_EQ(model_.ShapeWidth, 160);
 }
 
 TEST_F(ImportBitmapTest, FailingIntervalLeavesCountsStoresAndWeights) {
     Import(ListKind::Classes, Uniform("a.bmp", 5, 5));
     const Snapshot before(model_);
-    EXPECT_THROW(ImportBitmap(model_, ListKind::Classes, Uniform("b.bmp", 5, 5),
-                              [] () -> float { throw ConversionError("« x » n'est pas un nombre valide"); }, random_),
-                 ConversionError);
+    EXPECT_THROW(
+        ImportBitmap(
+            model_, ListKind::Classes, Uniform("b.bmp", 5, 5),
+            []() -> float { throw ConversionError("« x » n'est pas un nombre valide"); }, random_),
+        ConversionError);
     EXPECT_TRUE(Snapshot(model_) == before);
 }
 
@@ -156,7 +173,8 @@ TEST_F(ImportBitmapTest, PixelsBecomeGreyLevelsRowByRowFromTheTop) {
     EXPECT_EQ(model_.ClassImages, (ImageStore{0, 1, 2, 253, 254, 255}));
 
     const std::string colour = (dir_ / "colour.bmp").string();
-    formes::testing::WriteRgbBmp(colour, 3, 2, {0, 10, 80, 0, 30, 170, 255, 255, 255, 0, 0, 0, 9, 9, 9, 255, 0, 0});
+    formes::testing::WriteRgbBmp(
+        colour, 3, 2, {0, 10, 80, 0, 30, 170, 255, 255, 255, 0, 0, 0, 9, 9, 9, 255, 0, 0});
     Import(ListKind::Shapes, colour);
     // On the truncation edge (0, 10, 80) gives 14 and (0, 30, 170) 37; red 0.299 * 255 + 0.01.
     EXPECT_EQ(model_.ShapeImages, (ImageStore{14, 37, 255, 0, 9, 76}));

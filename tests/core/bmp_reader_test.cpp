@@ -2,6 +2,8 @@
 // mask layout, palette form and RLE escape, the row orders, every rejection with
 // its message, every truncation, and the sizing of an image too big to decode.
 
+#include "bmp_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +16,6 @@
 #include <vector>
 
 #include "bmp_builder.h"
-#include "bmp_reader.h"
 #include "bmp_writer.h"
 #include "errors.h"
 
@@ -139,18 +140,22 @@ std::vector<DepthCase> DepthCases() {
     sixteen[15] = kWhite;
     return {
         // Widths that end inside a byte and need row padding.
-        {"OneBit", Depth(1, 9, 2, {{1, 0, 1, 1, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 0, 0, 0}},
-                         {kBlue, kWhite}),
-         {kWhite, kBlue, kWhite, kWhite, kBlue, kBlue, kBlue, kBlue, kWhite,
-          kBlue, kWhite, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue, kBlue}},
+        {"OneBit",
+         Depth(1, 9, 2, {{1, 0, 1, 1, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 0, 0, 0}},
+               {kBlue, kWhite}),
+         {kWhite, kBlue, kWhite, kWhite, kBlue, kBlue, kBlue, kBlue, kWhite, kBlue, kWhite, kBlue,
+          kBlue, kBlue, kBlue, kBlue, kBlue, kBlue}},
         {"TwoBits", Depth(2, 5, 1, {{3, 2, 1, 0, 3}}, four), {kBlue, kGreen, kRed, kBlack, kBlue}},
-        {"FourBits", Depth(4, 3, 2, {{15, 1, 2}, {3, 0, 15}}, sixteen),
+        {"FourBits",
+         Depth(4, 3, 2, {{15, 1, 2}, {3, 0, 15}}, sixteen),
          {kWhite, kRed, kGreen, kBlue, kBlack, kWhite}},
         {"EightBits", Depth(8, 3, 1, {{2, 0, 3}}, four), {kGreen, kBlack, kBlue}},
         // 5-5-5, top bit unused: 31 is 255, 16 is 16 x 255 / 31 = 131.6.
-        {"SixteenBitsDefault", Depth(16, 3, 1, {{0x7C00, 0x83E0, 0x4210}}),
+        {"SixteenBitsDefault",
+         Depth(16, 3, 1, {{0x7C00, 0x83E0, 0x4210}}),
          {kRed, kGreen, 0x848484}},
-        {"TwentyFourBits", Depth(24, 2, 2, {{0x010203, 0xA0B0C0}, {kWhite, kBlack}}),
+        {"TwentyFourBits",
+         Depth(24, 2, 2, {{0x010203, 0xA0B0C0}, {kWhite, kBlack}}),
          {0x010203, 0xA0B0C0, kWhite, kBlack}},
         // x-R-G-B: the top byte is not alpha and is ignored.
         {"ThirtyTwoBitsDefault", Depth(32, 2, 1, {{0xFF123456, 0x00ABCDEF}}), {0x123456, 0xABCDEF}},
@@ -159,9 +164,7 @@ std::vector<DepthCase> DepthCases() {
 
 class BmpDepths : public ::testing::TestWithParam<DepthCase> {};
 
-TEST_P(BmpDepths, DecodesEveryPixel) {
-    EXPECT_EQ(Decode(GetParam().layout), GetParam().expected);
-}
+TEST_P(BmpDepths, DecodesEveryPixel) { EXPECT_EQ(Decode(GetParam().layout), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Bits, BmpDepths, ::testing::ValuesIn(DepthCases()),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -221,11 +224,21 @@ INSTANTIATE_TEST_SUITE_P(
         MaskCase{"MasksInV3Header", 56, 3, 16, k565, (3u << 11) | (32u << 5) | 1u, 0x198208},
         MaskCase{"MasksInV5Header", 124, 3, 16, k565, 0xF800, kRed},
         // Red in the top byte, blue in the second: any order.
-        MaskCase{"ThirtyTwoBitsReordered", 40, 3, 32, {0xFF000000, 0x0000FF00, 0x00FF0000}, 0x12AB5600,
+        MaskCase{"ThirtyTwoBitsReordered",
+                 40,
+                 3,
+                 32,
+                 {0xFF000000, 0x0000FF00, 0x00FF0000},
+                 0x12AB5600,
                  0x1256AB},
         // 10-bit channels: 1023 is 255, 512 is 127.6, 1 is 0.25.
-        MaskCase{"TenBitChannels", 40, 3, 32, {0x3FF00000, 0x000FFC00, 0x000003FF},
-                 (1023u << 20) | (512u << 10) | 1u, 0xFF8000},
+        MaskCase{"TenBitChannels",
+                 40,
+                 3,
+                 32,
+                 {0x3FF00000, 0x000FFC00, 0x000003FF},
+                 (1023u << 20) | (512u << 10) | 1u,
+                 0xFF8000},
         // A 16-bit green channel: 32768 x 255 / 65535 = 127.502 is 128.
         MaskCase{"SixteenBitChannel", 40, 3, 32, {0xFF, 0xFFFF00, 0}, 0x00800001, 0x018000},
         // One-bit channels, and a zero mask that always gives 0.
@@ -233,8 +246,13 @@ INSTANTIATE_TEST_SUITE_P(
         // A mask with a gap keeps its bits in place: 0b101 spans 0..5, 4 is 204.
         MaskCase{"MaskWithGap", 40, 3, 16, {0x5, 0, 0}, 0x4, 0xCC0000},
         // The alpha mask after the info header is skipped, and alpha is ignored.
-        MaskCase{"AlphaBitfieldsAfterInfoHeader", 40, 6, 32,
-                 {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000}, 0x00102030, 0x102030},
+        MaskCase{"AlphaBitfieldsAfterInfoHeader",
+                 40,
+                 6,
+                 32,
+                 {0x00FF0000, 0x0000FF00, 0x000000FF, 0xFF000000},
+                 0x00102030,
+                 0x102030},
         // Masks in the header but no bitfield compression: the default layout.
         MaskCase{"V5HeaderMasksUnusedWithoutBitfields", 124, 0, 16, k565, 0x7C00, kRed}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -310,7 +328,8 @@ std::vector<RleCase> RleCases() {
         // A delta moves right 1 and up 1; the pixels it passes keep colour 0.
         {"Rle8DeltaSkipsPixels", Rle(8, 3, 2, {1, 1, 0, 2, 1, 1, 1, 2, 0, 1}), {G, G, N, R, G, G}},
         // An early end of line, then an early end of bitmap.
-        {"Rle8EarlyEndsLeaveColourZero", Rle(8, 3, 3, {1, 3, 0, 0, 2, 1, 0, 1}),
+        {"Rle8EarlyEndsLeaveColourZero",
+         Rle(8, 3, 3, {1, 3, 0, 0, 2, 1, 0, 1}),
          {G, G, G, R, R, G, B, G, G}},
         // A stream that closes every row needs no end-of-bitmap code.
         {"Rle8EndsAfterTheLastRow", Rle(8, 2, 1, {2, 3, 0, 0}), {B, B}},
@@ -324,9 +343,7 @@ std::vector<RleCase> RleCases() {
 
 class BmpRle : public ::testing::TestWithParam<RleCase> {};
 
-TEST_P(BmpRle, DecodesTheStream) {
-    EXPECT_EQ(Decode(GetParam().layout), GetParam().expected);
-}
+TEST_P(BmpRle, DecodesTheStream) { EXPECT_EQ(Decode(GetParam().layout), GetParam().expected); }
 
 INSTANTIATE_TEST_SUITE_P(Streams, BmpRle, ::testing::ValuesIn(RleCases()),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -350,31 +367,77 @@ std::vector<RejectCase> RejectCases() {
     const BmpLayout palette = Palette8(40);
     const char* badRle = "données RLE invalides";
     return {
-        {"HeaderSize66", With(plain, [](BmpLayout& l) { l.headerSize = 66; }), "taille d'en-tête invalide"},
-        {"HeaderSize15", With(plain, [](BmpLayout& l) { l.headerSize = 15; }), "taille d'en-tête invalide"},
-        {"HeaderSize0", With(plain, [](BmpLayout& l) { l.headerSize = 0; }), "taille d'en-tête invalide"},
+        {"HeaderSize66", With(plain, [](BmpLayout& l) { l.headerSize = 66; }),
+         "taille d'en-tête invalide"},
+        {"HeaderSize15", With(plain, [](BmpLayout& l) { l.headerSize = 15; }),
+         "taille d'en-tête invalide"},
+        {"HeaderSize0", With(plain, [](BmpLayout& l) { l.headerSize = 0; }),
+         "taille d'en-tête invalide"},
         {"TwoPlanes", With(plain, [](BmpLayout& l) { l.planes = 2; }), "nombre de plans invalide"},
         {"ZeroPlanes", With(plain, [](BmpLayout& l) { l.planes = 0; }), "nombre de plans invalide"},
-        {"ThreeBits", With(plain, [](BmpLayout& l) { l.bitCount = 3; }), "profondeur de couleur non prise en charge"},
-        {"SixtyFourBits", With(plain, [](BmpLayout& l) { l.bitCount = 64; }), "profondeur de couleur non prise en charge"},
-        {"ZeroBits", With(plain, [](BmpLayout& l) { l.bitCount = 0; }), "profondeur de couleur non prise en charge"},
-        {"Jpeg", With(plain, [](BmpLayout& l) { l.headerSize = 124; l.compression = 4; l.bitCount = 0; }),
+        {"ThreeBits", With(plain, [](BmpLayout& l) { l.bitCount = 3; }),
+         "profondeur de couleur non prise en charge"},
+        {"SixtyFourBits", With(plain, [](BmpLayout& l) { l.bitCount = 64; }),
+         "profondeur de couleur non prise en charge"},
+        {"ZeroBits", With(plain, [](BmpLayout& l) { l.bitCount = 0; }),
+         "profondeur de couleur non prise en charge"},
+        {"Jpeg",
+         With(plain,
+              [](BmpLayout& l) {
+                  l.headerSize = 124;
+                  l.compression = 4;
+                  l.bitCount = 0;
+              }),
          "compression JPEG non prise en charge"},
-        {"Png", With(plain, [](BmpLayout& l) { l.headerSize = 124; l.compression = 5; l.bitCount = 0; }),
+        {"Png",
+         With(plain,
+              [](BmpLayout& l) {
+                  l.headerSize = 124;
+                  l.compression = 5;
+                  l.bitCount = 0;
+              }),
          "compression PNG non prise en charge"},
-        {"Os2Huffman", With(plain, [](BmpLayout& l) { l.headerSize = 64; l.compression = 3; l.bitCount = 1; }),
+        {"Os2Huffman",
+         With(plain,
+              [](BmpLayout& l) {
+                  l.headerSize = 64;
+                  l.compression = 3;
+                  l.bitCount = 1;
+              }),
          "compression Huffman non prise en charge"},
-        {"Os2Rle24", With(plain, [](BmpLayout& l) { l.headerSize = 64; l.compression = 4; }),
+        {"Os2Rle24",
+         With(plain,
+              [](BmpLayout& l) {
+                  l.headerSize = 64;
+                  l.compression = 4;
+              }),
          "compression RLE24 non prise en charge"},
-        {"Cmyk", With(plain, [](BmpLayout& l) { l.compression = 11; }), "compression CMJN non prise en charge"},
-        {"UnknownCompression", With(plain, [](BmpLayout& l) { l.compression = 7; }), "compression inconnue"},
-        {"Os2AlphaBitfields", With(plain, [](BmpLayout& l) { l.headerSize = 64; l.compression = 6; }),
+        {"Cmyk", With(plain, [](BmpLayout& l) { l.compression = 11; }),
+         "compression CMJN non prise en charge"},
+        {"UnknownCompression", With(plain, [](BmpLayout& l) { l.compression = 7; }),
          "compression inconnue"},
-        {"Rle8WithFourBits", With(palette, [](BmpLayout& l) { l.compression = 1; l.bitCount = 4; }),
+        {"Os2AlphaBitfields",
+         With(plain,
+              [](BmpLayout& l) {
+                  l.headerSize = 64;
+                  l.compression = 6;
+              }),
+         "compression inconnue"},
+        {"Rle8WithFourBits",
+         With(palette,
+              [](BmpLayout& l) {
+                  l.compression = 1;
+                  l.bitCount = 4;
+              }),
          "compression incompatible avec la profondeur"},
         {"Rle4WithEightBits", With(palette, [](BmpLayout& l) { l.compression = 2; }),
          "compression incompatible avec la profondeur"},
-        {"BitfieldsWith24Bits", With(plain, [](BmpLayout& l) { l.compression = 3; l.masks = {1, 2, 4}; }),
+        {"BitfieldsWith24Bits",
+         With(plain,
+              [](BmpLayout& l) {
+                  l.compression = 3;
+                  l.masks = {1, 2, 4};
+              }),
          "compression incompatible avec la profondeur"},
         {"ZeroWidth", With(plain, [](BmpLayout& l) { l.width = 0; }), "largeur invalide"},
         {"NegativeWidth", With(plain, [](BmpLayout& l) { l.width = -2; }), "largeur invalide"},
@@ -387,11 +450,25 @@ std::vector<RejectCase> RejectCases() {
         {"PixelsInsideTheHeader", With(plain, [](BmpLayout& l) { l.pixelOffset = 50; }),
          "décalage des pixels invalide"},
         {"PixelsInsideTheMasks",
-         With(plain, [](BmpLayout& l) { l.bitCount = 16; l.compression = 3; l.masks = {1, 2, 4}; l.pixelOffset = 60; }),
+         With(plain,
+              [](BmpLayout& l) {
+                  l.bitCount = 16;
+                  l.compression = 3;
+                  l.masks = {1, 2, 4};
+                  l.pixelOffset = 60;
+              }),
          "décalage des pixels invalide"},
-        {"PixelsPastTheEnd", With(plain, [](BmpLayout& l) { l.pixels.resize(8); }), "données tronquées"},
+        {"PixelsPastTheEnd", With(plain, [](BmpLayout& l) { l.pixels.resize(8); }),
+         "données tronquées"},
         {"MasksPastTheEnd",
-         With(plain, [](BmpLayout& l) { l.bitCount = 16; l.compression = 3; l.masks = {1}; l.pixels = {}; l.pixelOffset = 0; }),
+         With(plain,
+              [](BmpLayout& l) {
+                  l.bitCount = 16;
+                  l.compression = 3;
+                  l.masks = {1};
+                  l.pixels = {};
+                  l.pixelOffset = 0;
+              }),
          "données tronquées"},
         // RLE runs and moves must stay inside the picture.
         {"RleRunPastTheRowEnd", Rle(8, 2, 1, {3, 1, 0, 1}), badRle},
@@ -429,7 +506,9 @@ TEST(BmpRejects, NotABmp) {
 // final padding is missing; the same way each time.
 TEST(BmpTruncation, EveryPrefixIsRejectedOrDecodesTheSame) {
     std::vector<BmpLayout> files = {
-        Palette8(12), Palette8(40), Palette8(124),
+        Palette8(12),
+        Palette8(40),
+        Palette8(124),
         Depth(1, 9, 2, {{1, 0, 1, 1, 0, 0, 0, 0, 1}, {0, 1, 0, 0, 0, 0, 0, 0, 0}}, {kBlue, kWhite}),
         Depth(24, 3, 2, {{kRed, kGreen, kBlue}, {kWhite, kBlack, kGrey}}),
         Rle(8, 3, 3, {1, 1, 0, 2, 1, 1, 1, 2, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}),
@@ -443,14 +522,16 @@ TEST(BmpTruncation, EveryPrefixIsRejectedOrDecodesTheSame) {
     bitfields.pixels = PackRows(16, {{0xF800, 0x07E0, 0x001F}});
     files.push_back(bitfields);
 
-    const std::set<std::string> reasons = {"t.bmp : données tronquées", "t.bmp : pas un fichier BMP",
+    const std::set<std::string> reasons = {"t.bmp : données tronquées",
+                                           "t.bmp : pas un fichier BMP",
                                            "t.bmp : décalage des pixels invalide"};
     for (std::size_t f = 0; f < files.size(); ++f) {
         const auto bytes = BmpFileBytes(files[f]);
         const Colours whole = Decode(bytes);
         for (std::size_t size = 0; size < bytes.size(); ++size) {
             SCOPED_TRACE("file " + std::to_string(f) + " cut to " + std::to_string(size));
-            const std::vector<std::uint8_t> cut(bytes.begin(), bytes.begin() + std::ptrdiff_t(size));
+            const std::vector<std::uint8_t> cut(bytes.begin(),
+                                                bytes.begin() + std::ptrdiff_t(size));
             const std::string outcome = Outcome(cut, cut.size());
             EXPECT_EQ(outcome, Outcome(cut, cut.size()));
             if (outcome == "decoded") {
@@ -513,7 +594,7 @@ TEST(BmpTooBig, UnreasonableSizeIsNotDecodedEvenWithoutALimit) {
 // ---------------------------------------------------------------- files
 
 class BmpFile : public ::testing::Test {
-protected:
+  protected:
     std::string PathOf(const std::string& name) {
         return (std::filesystem::path(::testing::TempDir()) / ("bmp_reader_" + name)).string();
     }
@@ -525,8 +606,8 @@ TEST_F(BmpFile, ReadsTheSamePictureAsFromMemory) {
     const RgbImage image = ReadBmpFile(path, 160);
     EXPECT_EQ(image.width, 3);
     EXPECT_EQ(image.height, 2);
-    EXPECT_EQ(image.rgb, (std::vector<std::uint8_t>{0, 0, 0, 50, 50, 50, 100, 100, 100,
-                                                    150, 150, 150, 200, 200, 200, 250, 250, 250}));
+    EXPECT_EQ(image.rgb, (std::vector<std::uint8_t>{0, 0, 0, 50, 50, 50, 100, 100, 100, 150, 150,
+                                                    150, 200, 200, 200, 250, 250, 250}));
 }
 
 TEST_F(BmpFile, HugeImageIsSizedFromTheStartOfTheFile) {

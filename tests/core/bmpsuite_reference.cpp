@@ -7,7 +7,6 @@
 #include <QColor>
 #include <QImage>
 #include <QString>
-
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -67,8 +66,8 @@ TEST_P(BmpSuiteReference, GreyLevelsEqualThoseOfTheReferencePicture) {
             // stored colour whatever its alpha: nothing to compare there.
             if (qAlpha(p) == 0) continue;
             ++compared;
-            const int expected = GreyLevel(std::uint8_t(qRed(p)), std::uint8_t(qGreen(p)),
-                                           std::uint8_t(qBlue(p)));
+            const int expected =
+                GreyLevel(std::uint8_t(qRed(p)), std::uint8_t(qGreen(p)), std::uint8_t(qBlue(p)));
             const int got = grey[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
             const int difference = std::abs(expected - got);
             if (difference > 0) ++differing;

@@ -25,11 +25,11 @@ namespace fs = std::filesystem;
 const fs::path kSuite = fs::path(FORMES_SHARED_DIR) / "bmpsuite";
 constexpr std::int32_t kNoLimit = std::numeric_limits<std::int32_t>::max();
 
-#define SKIP_WITHOUT_SUITE()                                                             \
-    do {                                                                                 \
-        if (!fs::is_directory(kSuite / "g")) {                                           \
+#define SKIP_WITHOUT_SUITE()                                                                 \
+    do {                                                                                     \
+        if (!fs::is_directory(kSuite / "g")) {                                               \
             GTEST_SKIP() << "BMP Suite not found in " << kSuite << "; corpus tests skipped"; \
-        }                                                                                \
+        }                                                                                    \
     } while (false)
 
 // What one read gave: the image, or the error's message.
@@ -132,50 +132,50 @@ TEST(BmpSuite, QuestionableFilesDecodeOrGiveTheirReason) {
     SKIP_WITHOUT_SUITE();
     const std::string huffman = "compression Huffman non prise en charge";
     ExpectOutcomes("q", {
-        {"pal1huffmsb.bmp", huffman},
-        {"pal1p1.bmp", ""},
-        {"pal2.bmp", ""},
-        {"pal2color.bmp", ""},
-        {"pal4rlecut.bmp", ""},
-        {"pal4rletrns.bmp", ""},
-        {"pal8offs.bmp", ""},
-        {"pal8os2-hs.bmp", ""},
-        {"pal8os2-sz.bmp", ""},
-        {"pal8os2sp.bmp", ""},
-        {"pal8os2v2-16.bmp", ""},
-        {"pal8os2v2-40sz.bmp", ""},
-        {"pal8os2v2-sz.bmp", ""},
-        {"pal8os2v2.bmp", ""},
-        {"pal8oversizepal.bmp", ""},
-        {"pal8rlecut.bmp", ""},
-        {"pal8rletrns.bmp", ""},
-        {"rgb16-231.bmp", ""},
-        {"rgb16-3103.bmp", ""},
-        {"rgb16faketrns.bmp", ""},
-        {"rgb24jpeg.bmp", "compression JPEG non prise en charge"},
-        {"rgb24largepal.bmp", ""},
-        {"rgb24lprof.bmp", ""},
-        {"rgb24png.bmp", "compression PNG non prise en charge"},
-        {"rgb24prof.bmp", ""},
-        {"rgb24prof2.bmp", ""},
-        {"rgb24rle24.bmp", "compression RLE24 non prise en charge"},
-        {"rgb32-111110.bmp", ""},
-        {"rgb32-7187.bmp", ""},
-        {"rgb32-xbgr.bmp", ""},
-        {"rgb32fakealpha.bmp", ""},
-        {"rgb32h52.bmp", ""},
-        {"rgba16-1924.bmp", ""},
-        {"rgba16-4444.bmp", ""},
-        {"rgba16-5551.bmp", ""},
-        {"rgba32-1.bmp", ""},
-        {"rgba32-1010102.bmp", ""},
-        {"rgba32-2.bmp", ""},
-        {"rgba32-61754.bmp", ""},
-        {"rgba32-81284.bmp", ""},
-        {"rgba32abf.bmp", ""},
-        {"rgba32h56.bmp", ""},
-        {"rgba64.bmp", "profondeur de couleur non prise en charge"},
-    });
+                            {"pal1huffmsb.bmp", huffman},
+                            {"pal1p1.bmp", ""},
+                            {"pal2.bmp", ""},
+                            {"pal2color.bmp", ""},
+                            {"pal4rlecut.bmp", ""},
+                            {"pal4rletrns.bmp", ""},
+                            {"pal8offs.bmp", ""},
+                            {"pal8os2-hs.bmp", ""},
+                            {"pal8os2-sz.bmp", ""},
+                            {"pal8os2sp.bmp", ""},
+                            {"pal8os2v2-16.bmp", ""},
+                            {"pal8os2v2-40sz.bmp", ""},
+                            {"pal8os2v2-sz.bmp", ""},
+                            {"pal8os2v2.bmp", ""},
+                            {"pal8oversizepal.bmp", ""},
+                            {"pal8rlecut.bmp", ""},
+                            {"pal8rletrns.bmp", ""},
+                            {"rgb16-231.bmp", ""},
+                            {"rgb16-3103.bmp", ""},
+                            {"rgb16faketrns.bmp", ""},
+                            {"rgb24jpeg.bmp", "compression JPEG non prise en charge"},
+                            {"rgb24largepal.bmp", ""},
+                            {"rgb24lprof.bmp", ""},
+                            {"rgb24png.bmp", "compression PNG non prise en charge"},
+                            {"rgb24prof.bmp", ""},
+                            {"rgb24prof2.bmp", ""},
+                            {"rgb24rle24.bmp", "compression RLE24 non prise en charge"},
+                            {"rgb32-111110.bmp", ""},
+                            {"rgb32-7187.bmp", ""},
+                            {"rgb32-xbgr.bmp", ""},
+                            {"rgb32fakealpha.bmp", ""},
+                            {"rgb32h52.bmp", ""},
+                            {"rgba16-1924.bmp", ""},
+                            {"rgba16-4444.bmp", ""},
+                            {"rgba16-5551.bmp", ""},
+                            {"rgba32-1.bmp", ""},
+                            {"rgba32-1010102.bmp", ""},
+                            {"rgba32-2.bmp", ""},
+                            {"rgba32-61754.bmp", ""},
+                            {"rgba32-81284.bmp", ""},
+                            {"rgba32abf.bmp", ""},
+                            {"rgba32h56.bmp", ""},
+                            {"rgba64.bmp", "profondeur de couleur non prise en charge"},
+                        });
 }
 
 // Fields the reader does not use (file size, image size, densities) do not make
@@ -185,28 +185,28 @@ TEST(BmpSuite, BadFilesAreRejectedUnlessTheFaultIsInAFieldWeIgnore) {
     SKIP_WITHOUT_SUITE();
     const std::string badRle = "données RLE invalides";
     ExpectOutcomes("b", {
-        {"badbitcount.bmp", "profondeur de couleur non prise en charge"},
-        {"badbitssize.bmp", ""},
-        {"baddens1.bmp", ""},
-        {"baddens2.bmp", ""},
-        {"badfilesize.bmp", ""},
-        {"badheadersize.bmp", "taille d'en-tête invalide"},
-        {"badpalettesize.bmp", ""},
-        {"badplanes.bmp", "nombre de plans invalide"},
-        {"badrle.bmp", badRle},
-        {"badrle4.bmp", badRle},
-        {"badrle4bis.bmp", badRle},
-        {"badrle4ter.bmp", badRle},
-        {"badrlebis.bmp", badRle},
-        {"badrleter.bmp", badRle},
-        {"badwidth.bmp", "largeur invalide"},
-        {"pal8badindex.bmp", ""},
-        // Too big for the import: sized from its header, not decoded.
-        {"reallybig.bmp", kSizedOnly},
-        {"rgb16-880.bmp", ""},
-        {"rletopdown.bmp", "image RLE de haut en bas invalide"},
-        {"shortfile.bmp", "données tronquées"},
-    });
+                            {"badbitcount.bmp", "profondeur de couleur non prise en charge"},
+                            {"badbitssize.bmp", ""},
+                            {"baddens1.bmp", ""},
+                            {"baddens2.bmp", ""},
+                            {"badfilesize.bmp", ""},
+                            {"badheadersize.bmp", "taille d'en-tête invalide"},
+                            {"badpalettesize.bmp", ""},
+                            {"badplanes.bmp", "nombre de plans invalide"},
+                            {"badrle.bmp", badRle},
+                            {"badrle4.bmp", badRle},
+                            {"badrle4bis.bmp", badRle},
+                            {"badrle4ter.bmp", badRle},
+                            {"badrlebis.bmp", badRle},
+                            {"badrleter.bmp", badRle},
+                            {"badwidth.bmp", "largeur invalide"},
+                            {"pal8badindex.bmp", ""},
+                            // Too big for the import: sized from its header, not decoded.
+                            {"reallybig.bmp", kSizedOnly},
+                            {"rgb16-880.bmp", ""},
+                            {"rletopdown.bmp", "image RLE de haut en bas invalide"},
+                            {"shortfile.bmp", "données tronquées"},
+                        });
 }
 
 TEST(BmpSuite, HugeFileIsSizedFromItsHeaderAndRefusedForDecoding) {

@@ -53,15 +53,30 @@ INSTANTIATE_TEST_SUITE_P(
     Passes, EvaluateTexts,
     ::testing::Values(
         // With two classes the gap to all others is the gap to the runner-up.
-        EvaluationCase{"AllRecognised", {kLeft, kRight}, {}, false, {"88.1", "76.2", "76.2", "76.2"}},
-        EvaluationCase{"ShapesLeftOut", {kLeft, kRight}, {kRight, kRight}, false, {"88.1", "76.2", "76.2", "76.2"}},
-        EvaluationCase{"ShapesIncluded", {kLeft, kRight}, {kLeft, kRight}, true, {"88.1", "76.2", "76.2", "76.2"}},
+        EvaluationCase{
+            "AllRecognised", {kLeft, kRight}, {}, false, {"88.1", "76.2", "76.2", "76.2"}},
+        EvaluationCase{"ShapesLeftOut",
+                       {kLeft, kRight},
+                       {kRight, kRight},
+                       false,
+                       {"88.1", "76.2", "76.2", "76.2"}},
+        EvaluationCase{"ShapesIncluded",
+                       {kLeft, kRight},
+                       {kLeft, kRight},
+                       true,
+                       {"88.1", "76.2", "76.2", "76.2"}},
         EvaluationCase{"MisrecognisedClass", {kRight, kRight}, {}, false, {"0", "0", "0", "0"}},
         // The shapes' sums alone, divided by all four entries; the minimum stays 0.
-        EvaluationCase{"MisrecognisedClassThenGoodShapes", {kRight, kRight}, {kLeft, kRight}, true, {"44", "38.1", "38.1", "0"}},
-        EvaluationCase{"MisrecognisedShape", {kLeft, kRight}, {kLeft, kLeft}, true, {"0", "0", "0", "0"}},
+        EvaluationCase{"MisrecognisedClassThenGoodShapes",
+                       {kRight, kRight},
+                       {kLeft, kRight},
+                       true,
+                       {"44", "38.1", "38.1", "0"}},
+        EvaluationCase{
+            "MisrecognisedShape", {kLeft, kRight}, {kLeft, kLeft}, true, {"0", "0", "0", "0"}},
         // A blank class image gives both neurons 0.5: RunnerUp = Winner, a gap of 0.
-        EvaluationCase{"RunnerUpLevelWithWinner", {kBlank, kRight}, {}, false, {"69", "38.1", "38.1", "0"}}),
+        EvaluationCase{
+            "RunnerUpLevelWithWinner", {kBlank, kRight}, {}, false, {"69", "38.1", "38.1", "0"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Evaluate, SingleClassHasNoGapMean) {

@@ -2,6 +2,8 @@
 // weighted sum and, where that sum plus 0.01 is a whole number, against a model
 // of the rounding steps in integer arithmetic.
 
+#include "grey.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +12,6 @@
 #include <vector>
 
 #include "bmp_reader.h"
-#include "grey.h"
 
 namespace formes {
 namespace {
@@ -60,9 +61,7 @@ Exact Times(unsigned k, double d) {
     return {mantissa * k, e - 53};
 }
 
-int Truncate(Exact x) {
-    return static_cast<int>(x.e >= 0 ? x.m << x.e : x.m >> -x.e);
-}
+int Truncate(Exact x) { return static_cast<int>(x.e >= 0 ? x.m << x.e : x.m >> -x.e); }
 
 // a rounded to double; b = G x 0.587 + a rounded to extended then to double;
 // v = (B x 0.114 + b) + 0.01 with both sums rounded to extended.
@@ -86,13 +85,14 @@ TEST(GreyLevel, PixelsOnTheTruncationEdgeAreDecidedByTheRoundingSteps) {
         int grey;
     };
     const Case cases[] = {
-        {0, 10, 80, 14},    // 5.87 + 9.12 + 0.01 = 15 exactly, rounds below
-        {0, 30, 170, 37},   // 17.61 + 19.38 + 0.01 = 37 exactly, stays
+        {0, 10, 80, 14},   // 5.87 + 9.12 + 0.01 = 15 exactly, rounds below
+        {0, 30, 170, 37},  // 17.61 + 19.38 + 0.01 = 37 exactly, stays
         {255, 255, 255, 255},
         {0, 0, 0, 0},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(GreyLevel(c.r, c.g, c.b), c.grey) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+        EXPECT_EQ(GreyLevel(c.r, c.g, c.b), c.grey)
+            << int(c.r) << "," << int(c.g) << "," << int(c.b);
         EXPECT_EQ(ModelGreyLevel(c.r, c.g, c.b), c.grey);
     }
 }
@@ -115,7 +115,8 @@ TEST(GreyLevel, EveryColourGivesTheTruncatedWeightedSum) {
                     expected = ModelGreyLevel(r, g, b);
                 }
                 if (got != expected) {
-                    ADD_FAILURE() << r << "," << g << "," << b << ": " << got << " instead of " << expected;
+                    ADD_FAILURE() << r << "," << g << "," << b << ": " << got << " instead of "
+                                  << expected;
                     ++failures;
                 }
             }

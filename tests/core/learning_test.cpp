@@ -41,7 +41,8 @@ class LearnStepPixels : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(LearnStepPixels, MoveBothNeuronsByDarknessAndContrast) {
     const StepCase& c = GetParam();
-    AnnModel model = MakeModel(3, 1, {{kWhite, kWhite, kBlack}, {kWhite, kWhite, kBlack}}, {{kBlack, kWhite, kWhite}});
+    AnnModel model = MakeModel(3, 1, {{kWhite, kWhite, kBlack}, {kWhite, kWhite, kBlack}},
+                               {{kBlack, kWhite, kWhite}});
     model.Winner = c.winner;
     model.RunnerUp = c.runnerUp;
     model.Output(c.winner) = c.winnerOutput;
@@ -50,7 +51,8 @@ TEST_P(LearnStepPixels, MoveBothNeuronsByDarknessAndContrast) {
     const std::int32_t weak = c.expected == c.winner ? c.runnerUp : c.winner;
     LearnStep(model, ListKind::Shapes, 0, c.expected, kOff);
     const float t = c.t;
-    // Black on white: t/3 + 3t and -(t + t/2); white on white: nothing; white on black: -3t and +t/2.
+    // Black on white: t/3 + 3t and -(t + t/2); white on white: nothing; white on black: -3t and
+    // +t/2.
     const std::vector<float> strongWeights = PixelWeights(model, strong);
     const std::vector<float> weakWeights = PixelWeights(model, weak);
     EXPECT_FLOAT_EQ(strongWeights[0], t / 3 + 3 * t);
@@ -124,7 +126,7 @@ TEST(LearnStep, SingleClassAppliesAllChangesToOneNeuron) {
     const float t = 0.1f;  // margin 0: z = 24.75
     const std::vector<float> w = PixelWeights(model, 0);
     EXPECT_NEAR(w[0], t * (1.0f / 3 - 1) + t * (3 - 0.5f), 1e-6);  // d = 1, c = 1
-    EXPECT_NEAR(w[1], -1 * t * (3 - 0.5f), 1e-6);                    // d = 0, c = -1
+    EXPECT_NEAR(w[1], -1 * t * (3 - 0.5f), 1e-6);                  // d = 0, c = -1
 }
 
 TEST(LearnStep, RunnerUpOutsideTheClassesCountsAsTheWinner) {
@@ -141,7 +143,8 @@ TEST(LearnStep, RunnerUpOutsideTheClassesCountsAsTheWinner) {
 
 // Recognising, learning and recognising again widens the expected neuron's lead.
 TEST(LearnStep, MovesTheMarginTheRightWay) {
-    AnnModel model = MakeModel(3, 3, {{0, 255, 0, 255, 0, 255, 0, 255, 0}, {255, 0, 255, 0, 255, 0, 255, 0, 255}});
+    AnnModel model = MakeModel(
+        3, 3, {{0, 255, 0, 255, 0, 255, 0, 255, 0}, {255, 0, 255, 0, 255, 0, 255, 0, 255}});
     RandomSource random;
     random.Seed(9);
     for (std::int32_t expected : {0, 1}) {
@@ -150,12 +153,14 @@ TEST(LearnStep, MovesTheMarginTheRightWay) {
         const float before = model.Output(expected) - model.Output(1 - expected);
         LearnStep(model, ListKind::Classes, expected, expected, kOff);
         Recognize(model, ListKind::Classes, expected);
-        EXPECT_GT(model.Output(expected) - model.Output(1 - expected), before) << "class " << expected;
+        EXPECT_GT(model.Output(expected) - model.Output(1 - expected), before)
+            << "class " << expected;
     }
 }
 
 TEST(LearnStep, ContinuityOfTwoOrMoreNeverChangesWeightsInRange) {
-    AnnModel model = MakeModel(4, 3, {testing::Pixels(12, 40), testing::Pixels(12, 220)}, {testing::Pixels(12, 0)});
+    AnnModel model = MakeModel(4, 3, {testing::Pixels(12, 40), testing::Pixels(12, 220)},
+                               {testing::Pixels(12, 0)});
     RandomSource random;
     random.Seed(2);
     InitializeWeights(model, random, 1);
@@ -169,7 +174,8 @@ TEST(LearnStep, ContinuityOfTwoOrMoreNeverChangesWeightsInRange) {
 // Limit 0: the first row is held against the second as it was, every later row
 // against the row above as changed, so each column ends at its old second-row value.
 TEST(LearnStep, ContinuityZeroFlattensEachColumnToItsSecondRow) {
-    AnnModel model = MakeModel(3, 3, {testing::Pixels(9, 0), testing::Pixels(9, 128)}, {{0, 30, 60, 90, 120, 150, 180, 210, 255}});
+    AnnModel model = MakeModel(3, 3, {testing::Pixels(9, 0), testing::Pixels(9, 128)},
+                               {{0, 30, 60, 90, 120, 150, 180, 210, 255}});
     RandomSource random;
     random.Seed(8);
     InitializeWeights(model, random, 1);
@@ -179,7 +185,8 @@ TEST(LearnStep, ContinuityZeroFlattensEachColumnToItsSecondRow) {
     for (std::int32_t k = 0; k < 2; ++k)
         for (std::int32_t y = 0; y < 3; ++y)
             for (std::int32_t x = 0; x < 3; ++x)
-                EXPECT_EQ(model.NeuronBlock(k)[y * 3 + x], before.NeuronBlock(k)[3 + x]) << k << " " << x << "," << y;
+                EXPECT_EQ(model.NeuronBlock(k)[y * 3 + x], before.NeuronBlock(k)[3 + x])
+                    << k << " " << x << "," << y;
 }
 
 struct ConstrainCase {
@@ -187,14 +194,15 @@ struct ConstrainCase {
     std::int32_t width, height, column, row;
     std::vector<float> weights;  // the neuron's pixel weights before
     Continuity continuity;
-    float expected;              // the weight at (column, row) after
+    float expected;  // the weight at (column, row) after
 };
 
 class ConstrainWeightCases : public ::testing::TestWithParam<ConstrainCase> {};
 
 TEST_P(ConstrainWeightCases, ClampsThenHoldsToTheNeighbour) {
     const ConstrainCase& c = GetParam();
-    AnnModel model = MakeModel(c.width, c.height, {testing::Pixels(std::size_t(c.width * c.height))});
+    AnnModel model =
+        MakeModel(c.width, c.height, {testing::Pixels(std::size_t(c.width * c.height))});
     SetWeights(model, 0, c.weights);
     ConstrainWeight(model, 0, c.column, c.row, c.continuity);
     const float got = model.NeuronBlock(0)[c.row * c.width + c.column];
@@ -220,8 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConstrainCase{"SingleRowInnerColumnFree", 3, 1, 1, 0, {-1, 0.9f, -1}, kHalf, 0.9f},
         ConstrainCase{"OnePixelFree", 1, 1, 0, 0, {0.9f}, Continuity{true, 0}, 0.9f},
         // A negative limit always rewrites: to n + L below, to n - L otherwise.
-        ConstrainCase{"NegativeLimitNeighbourBelow", 1, 2, 0, 1, {0, 0.1f}, Continuity{true, -0.2f}, -0.2f},
-        ConstrainCase{"NegativeLimitNeighbourAbove", 1, 2, 0, 1, {0.5f, 0.1f}, Continuity{true, -0.2f}, 0.7f},
+        ConstrainCase{
+            "NegativeLimitNeighbourBelow", 1, 2, 0, 1, {0, 0.1f}, Continuity{true, -0.2f}, -0.2f},
+        ConstrainCase{
+            "NegativeLimitNeighbourAbove", 1, 2, 0, 1, {0.5f, 0.1f}, Continuity{true, -0.2f}, 0.7f},
         // A loaded neighbour outside [-1, 1] carries the weight outside too.
         ConstrainCase{"NeighbourOutsideCarriesTheWeight", 1, 2, 0, 1, {3, 0.5f}, kHalf, 2.5f}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -256,8 +266,9 @@ namespace {
 // an infinite limit make inf - inf at pixel (1, 0) of S. Pixel (0, 0) is done for
 // both neurons, S's weight at (1, 0) has its two changes, D's has none.
 TEST(LearnStep, AFaultStopsAtTheChangeThatRaisedIt) {
-    AnnModel model = testing::MakeModel(2, 2, {testing::Pixels(4, kWhite), testing::Pixels(4, kWhite)},
-                                        {testing::Pixels(4, kBlack)});
+    AnnModel model =
+        testing::MakeModel(2, 2, {testing::Pixels(4, kWhite), testing::Pixels(4, kWhite)},
+                           {testing::Pixels(4, kBlack)});
     testing::SetWeights(model, 0, {0, 0, 0, kInf});
     model.Winner = 1;
     model.RunnerUp = 0;
@@ -285,7 +296,8 @@ namespace {
 
 // The step as its rule reads, one change after the other, for comparison with the
 // engine's faster forms (tables of products on larger images).
-void PlainLearnStep(AnnModel& m, ListKind list, std::int32_t index, std::int32_t e, Continuity continuity) {
+void PlainLearnStep(AnnModel& m, ListKind list, std::int32_t index, std::int32_t e,
+                    Continuity continuity) {
     const std::int32_t f = m.Winner;
     const std::int32_t g = SafeRunnerUp(m);
     std::int32_t s = e, d = f;
@@ -327,9 +339,11 @@ class LearnStepEquivalence : public ::testing::TestWithParam<EquivalenceCase> {}
 TEST_P(LearnStepEquivalence, GivesTheBitsOfThePlainStep) {
     const EquivalenceCase c = GetParam();
     std::mt19937 random(std::uint32_t(c.width * 1000 + c.height * 10 + c.classes));
-    std::vector<testing::Pixels> images(std::size_t(c.classes), testing::Pixels(std::size_t(c.width * c.height)));
+    std::vector<testing::Pixels> images(std::size_t(c.classes),
+                                        testing::Pixels(std::size_t(c.width * c.height)));
     for (auto& image : images)
-        for (auto& pixel : image) pixel = std::uint8_t(random() % 4 == 0 ? random() : (random() % 2) * 255);
+        for (auto& pixel : image)
+            pixel = std::uint8_t(random() % 4 == 0 ? random() : (random() % 2) * 255);
     AnnModel model = MakeModel(c.width, c.height, images, {images[0]});
     std::uniform_real_distribution<float> weight(-1.3f, 1.3f);
     for (float& w : model.Weights) w = weight(random);
@@ -347,7 +361,8 @@ TEST_P(LearnStepEquivalence, GivesTheBitsOfThePlainStep) {
         AnnModel plain = model;
         LearnStep(model, list, index, expected, c.continuity);
         PlainLearnStep(plain, list, index, expected, c.continuity);
-        ASSERT_EQ(0, std::memcmp(model.Weights.data(), plain.Weights.data(), model.Weights.size() * sizeof(float)))
+        ASSERT_EQ(0, std::memcmp(model.Weights.data(), plain.Weights.data(),
+                                 model.Weights.size() * sizeof(float)))
             << "round " << round;
     }
 }
@@ -367,13 +382,16 @@ TEST(LearnStep, NaNWeightsAreQuietThroughRecognitionLearningAndEvaluation) {
     EXPECT_NO_THROW(Evaluate(model, false));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Sizes, LearnStepEquivalence,
-    ::testing::Values(EquivalenceCase{8, 8, 3, kOff}, EquivalenceCase{8, 8, 3, Continuity{true, 0.3f}},
-                      EquivalenceCase{40, 30, 4, kOff}, EquivalenceCase{40, 30, 4, Continuity{true, 0.5f}},
-                      EquivalenceCase{40, 30, 4, Continuity{true, -0.1f}}, EquivalenceCase{40, 30, 1, kOff},
-                      EquivalenceCase{160, 160, 2, Continuity{true, 0.0f}}, EquivalenceCase{1024, 1, 2, kOff},
-                      EquivalenceCase{160, 7, 1, Continuity{true, 0.2f}}));
+INSTANTIATE_TEST_SUITE_P(Sizes, LearnStepEquivalence,
+                         ::testing::Values(EquivalenceCase{8, 8, 3, kOff},
+                                           EquivalenceCase{8, 8, 3, Continuity{true, 0.3f}},
+                                           EquivalenceCase{40, 30, 4, kOff},
+                                           EquivalenceCase{40, 30, 4, Continuity{true, 0.5f}},
+                                           EquivalenceCase{40, 30, 4, Continuity{true, -0.1f}},
+                                           EquivalenceCase{40, 30, 1, kOff},
+                                           EquivalenceCase{160, 160, 2, Continuity{true, 0.0f}},
+                                           EquivalenceCase{1024, 1, 2, kOff},
+                                           EquivalenceCase{160, 7, 1, Continuity{true, 0.2f}}));
 
 }  // namespace
 }  // namespace formes

@@ -16,15 +16,18 @@ inline constexpr std::uint8_t kWhite = 255;
 
 // A model of width x height with the given class images (one neuron each, all
 // weights 0, outputs 0) and shape images.
-inline AnnModel MakeModel(std::int32_t width, std::int32_t height, const std::vector<Pixels>& classes,
+inline AnnModel MakeModel(std::int32_t width, std::int32_t height,
+                          const std::vector<Pixels>& classes,
                           const std::vector<Pixels>& shapes = {}) {
     AnnModel model;
     model.ShapeWidth = width;
     model.ShapeHeight = height;
     model.ClassCount = std::int32_t(classes.size());
     model.ShapeCount = std::int32_t(shapes.size());
-    for (const Pixels& image : classes) model.ClassImages.insert(model.ClassImages.end(), image.begin(), image.end());
-    for (const Pixels& image : shapes) model.ShapeImages.insert(model.ShapeImages.end(), image.begin(), image.end());
+    for (const Pixels& image : classes)
+        model.ClassImages.insert(model.ClassImages.end(), image.begin(), image.end());
+    for (const Pixels& image : shapes)
+        model.ShapeImages.insert(model.ShapeImages.end(), image.begin(), image.end());
     model.Weights.assign(std::size_t(model.ClassCount) * model.BlockSize(), 0.0f);
     return model;
 }

@@ -1,9 +1,8 @@
-#include "ann_model.h"
-
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "ann_model.h"
 #include "model_builders.h"
 #include "random_weights.h"
 
@@ -42,7 +41,8 @@ TEST(RemoveShape, LaterShapesMoveDownAndTheStoreKeepsItsSize) {
     RemoveShape(model, 0);
     EXPECT_EQ(model.ShapeCount, 2);
     EXPECT_EQ(model.ShapeImages.size(), 6u);
-    EXPECT_EQ(ImageStore(model.ShapeImages.begin(), model.ShapeImages.begin() + 4), (ImageStore{3, 4, 5, 6}));
+    EXPECT_EQ(ImageStore(model.ShapeImages.begin(), model.ShapeImages.begin() + 4),
+              (ImageStore{3, 4, 5, 6}));
 }
 
 TEST(SafeRunnerUp, AnIndexOutsideTheClassesCountsAsTheWinner) {
@@ -59,12 +59,13 @@ TEST(ShapesFormWholeGroups, ShapeCountIsAMultipleOfClassCount) {
         std::int32_t classes, shapes;
         bool whole;
     };
-    for (const Case& c : {Case{2, 3, false}, Case{2, 4, true}, Case{3, 0, true}, Case{0, 0, false}, Case{0, 4, false},
-                          Case{1, 7, true}}) {
+    for (const Case& c : {Case{2, 3, false}, Case{2, 4, true}, Case{3, 0, true}, Case{0, 0, false},
+                          Case{0, 4, false}, Case{1, 7, true}}) {
         AnnModel model;
         model.ClassCount = c.classes;
         model.ShapeCount = c.shapes;
-        EXPECT_EQ(ShapesFormWholeGroups(model), c.whole) << c.classes << " classes, " << c.shapes << " shapes";
+        EXPECT_EQ(ShapesFormWholeGroups(model), c.whole)
+            << c.classes << " classes, " << c.shapes << " shapes";
     }
 }
 
@@ -82,7 +83,8 @@ TEST(RandomBelow, ZeroMakesNoDraw) {
 }
 
 TEST(ClampInitInterval, KeepsZeroToOne) {
-    for (const auto& [parsed, r] : {std::pair{0.1f, 0.1f}, {5.0f, 1.0f}, {-3.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}})
+    for (const auto& [parsed, r] :
+         {std::pair{0.1f, 0.1f}, {5.0f, 1.0f}, {-3.0f, 0.0f}, {0.0f, 0.0f}, {1.0f, 1.0f}})
         EXPECT_EQ(ClampInitInterval(parsed), r) << parsed;
 }
 

@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <bit>
-#include <cstring>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,10 +20,11 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<std::uint8_t>;
 
 class NetworkFile : public ::testing::Test {
-public:
+  public:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("formes_network_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+               ("formes_network_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(dir_);
         fs::create_directories(dir_);
     }
@@ -43,7 +44,8 @@ public:
         for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
     }
     // A header and `floats` weights of 0.25.
-    static Bytes File(std::int32_t classes, std::int32_t width, std::int32_t height, std::size_t floats) {
+    static Bytes File(std::int32_t classes, std::int32_t width, std::int32_t height,
+                      std::size_t floats) {
         Bytes out;
         Put32(out, std::uint32_t(classes));
         Put32(out, std::uint32_t(width));
@@ -54,7 +56,8 @@ public:
 
     // Three classes of 8 x 8 with drawn weights and outputs.
     static AnnModel ThreeClasses() {
-        AnnModel model = testing::MakeModel(8, 8, std::vector<testing::Pixels>(3, testing::Pixels(64)));
+        AnnModel model =
+            testing::MakeModel(8, 8, std::vector<testing::Pixels>(3, testing::Pixels(64)));
         RandomSource random;
         random.Seed(21);
         InitializeWeights(model, random, 1);
@@ -83,7 +86,9 @@ TEST_F(NetworkFile, SaveThenLoadRestoresEveryBit) {
     EXPECT_EQ(result.message, "");
     ASSERT_EQ(loaded.Weights.size(), model.Weights.size());
     for (std::size_t i = 0; i < model.Weights.size(); ++i)
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(loaded.Weights[i]), std::bit_cast<std::uint32_t>(model.Weights[i])) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(loaded.Weights[i]),
+                  std::bit_cast<std::uint32_t>(model.Weights[i]))
+            << i;
 }
 
 TEST_F(NetworkFile, IsLittleEndianHeaderThenWeights) {
@@ -92,7 +97,7 @@ TEST_F(NetworkFile, IsLittleEndianHeaderThenWeights) {
     model.Output(0) = 0.5f;
     const std::string path = Path("tiny.ann");
     ASSERT_TRUE(SaveNetwork(model, path).saved);
-    EXPECT_EQ(Read(path), (Bytes{1, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0,  //
+    EXPECT_EQ(Read(path), (Bytes{1, 0, 0,    0,    2, 0, 0, 0,    1, 0, 0, 0,  //
                                  0, 0, 0x80, 0x3f, 0, 0, 0, 0xc0, 0, 0, 0, 0x3f}));
 }
 
@@ -125,7 +130,8 @@ TEST_P(NetworkFileRejects, WithAMessageAndTheModelUnchanged) {
     std::string message = c.message;
     if (const auto at = message.find('@'); at != std::string::npos) message.replace(at, 1, path);
     EXPECT_EQ(result.message, message);
-    EXPECT_EQ(std::memcmp(model.Weights.data(), before.Weights.data(), 4 * before.Weights.size()), 0);
+    EXPECT_EQ(std::memcmp(model.Weights.data(), before.Weights.data(), 4 * before.Weights.size()),
+              0);
 }
 
 Bytes Prefix(Bytes bytes, std::size_t size) {
@@ -136,17 +142,25 @@ Bytes Prefix(Bytes bytes, std::size_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Files, NetworkFileRejects,
     ::testing::Values(
-        RejectCase{"FourClassesIntoThree", NetworkFile::File(4, 8, 8, 4 * 65), LoadOutcome::WrongClassCount, "il faut 4 classes"},
-        RejectCase{"OtherSize", NetworkFile::File(3, 16, 12, 3 * 193), LoadOutcome::WrongSize, "il faut taille 16 x 12"},
-        RejectCase{"BothDifferOnlyClassesShown", NetworkFile::File(2, 16, 12, 0), LoadOutcome::WrongClassCount, "il faut 2 classes"},
+        RejectCase{"FourClassesIntoThree", NetworkFile::File(4, 8, 8, 4 * 65),
+                   LoadOutcome::WrongClassCount, "il faut 4 classes"},
+        RejectCase{"OtherSize", NetworkFile::File(3, 16, 12, 3 * 193), LoadOutcome::WrongSize,
+                   "il faut taille 16 x 12"},
+        RejectCase{"BothDifferOnlyClassesShown", NetworkFile::File(2, 16, 12, 0),
+                   LoadOutcome::WrongClassCount, "il faut 2 classes"},
         // The class count is judged before the rest of the header is needed.
-        RejectCase{"WrongCountAloneInTheFile", Prefix(NetworkFile::File(5, 8, 8, 0), 4), LoadOutcome::WrongClassCount, "il faut 5 classes"},
-        RejectCase{"NegativeCount", NetworkFile::File(-1, 8, 8, 0), LoadOutcome::WrongClassCount, "il faut -1 classes"},
+        RejectCase{"WrongCountAloneInTheFile", Prefix(NetworkFile::File(5, 8, 8, 0), 4),
+                   LoadOutcome::WrongClassCount, "il faut 5 classes"},
+        RejectCase{"NegativeCount", NetworkFile::File(-1, 8, 8, 0), LoadOutcome::WrongClassCount,
+                   "il faut -1 classes"},
         RejectCase{"EmptyFile", {}, LoadOutcome::Unreadable, "impossible de lire @"},
         RejectCase{"EndsInTheCount", {3, 0}, LoadOutcome::Unreadable, "impossible de lire @"},
-        RejectCase{"EndsInTheSize", Prefix(NetworkFile::File(3, 8, 8, 0), 10), LoadOutcome::Unreadable, "impossible de lire @"},
-        RejectCase{"WeightsEndEarly", NetworkFile::File(3, 8, 8, 3 * 65 - 1), LoadOutcome::Truncated, "fichier incomplet : @"},
-        RejectCase{"LastWeightCut", Prefix(NetworkFile::File(3, 8, 8, 3 * 65), 12 + 4 * 195 - 2), LoadOutcome::Truncated, "fichier incomplet : @"}),
+        RejectCase{"EndsInTheSize", Prefix(NetworkFile::File(3, 8, 8, 0), 10),
+                   LoadOutcome::Unreadable, "impossible de lire @"},
+        RejectCase{"WeightsEndEarly", NetworkFile::File(3, 8, 8, 3 * 65 - 1),
+                   LoadOutcome::Truncated, "fichier incomplet : @"},
+        RejectCase{"LastWeightCut", Prefix(NetworkFile::File(3, 8, 8, 3 * 65), 12 + 4 * 195 - 2),
+                   LoadOutcome::Truncated, "fichier incomplet : @"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(NetworkFile, MissingFileIsUnreadable) {

@@ -25,8 +25,9 @@ TEST_P(ParseFieldNumberAccepts, TextInTheLocalesForm) {
 
 INSTANTIATE_TEST_SUITE_P(
     Numbers, ParseFieldNumberAccepts,
-    ::testing::Values(ParseCase{"0.1", ".", 0.1f}, ParseCase{"0,5", ",", 0.5f}, ParseCase{"  5\t", ".", 5.0f},
-                      ParseCase{"-3", ".", -3.0f}, ParseCase{"+2", ".", 2.0f}, ParseCase{"1.", ".", 1.0f},
+    ::testing::Values(ParseCase{"0.1", ".", 0.1f}, ParseCase{"0,5", ",", 0.5f},
+                      ParseCase{"  5\t", ".", 5.0f}, ParseCase{"-3", ".", -3.0f},
+                      ParseCase{"+2", ".", 2.0f}, ParseCase{"1.", ".", 1.0f},
                       ParseCase{".25", ".", 0.25f}, ParseCase{"1e3", ".", 1000.0f},
                       ParseCase{"2,5E-1", ",", 0.25f},
                       ParseCase{"1e-60", ".", 0.0f},  // below float: silent underflow
@@ -34,7 +35,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Some locales use a separator of more than one byte in UTF-8 (U+066B).
 TEST(ParseFieldNumber, AcceptsAMultiByteSeparator) {
-    EXPECT_EQ(ParseFieldNumber("1\xd9\xab" "5", "\xd9\xab"), 1.5f);
+    EXPECT_EQ(ParseFieldNumber("1\xd9\xab"
+                               "5",
+                               "\xd9\xab"),
+              1.5f);
 }
 
 // Read into extended first, then rounded once to float: 16777217 lies halfway
@@ -44,7 +48,8 @@ TEST(ParseFieldNumber, RoundsTheExtendedValueToFloat) {
     EXPECT_EQ(ParseFieldNumber("16777217.000001", "."), 16777218.0f);
 }
 
-class ParseFieldNumberRejects : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+class ParseFieldNumberRejects
+    : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
 
 TEST_P(ParseFieldNumberRejects, WithTheTextInTheMessage) {
     const auto [text, separator] = GetParam();
@@ -52,15 +57,18 @@ TEST_P(ParseFieldNumberRejects, WithTheTextInTheMessage) {
         ParseFieldNumber(text, separator);
         FAIL() << "accepted " << text;
     } catch (const ConversionError& error) {
-        EXPECT_EQ(std::string(error.what()), std::string("« ") + text + " » n'est pas un nombre valide");
+        EXPECT_EQ(std::string(error.what()),
+                  std::string("« ") + text + " » n'est pas un nombre valide");
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Numbers, ParseFieldNumberRejects,
-                         ::testing::Values(std::pair{"", "."}, std::pair{"  ", "."}, std::pair{"abc", "."},
-                                           std::pair{"1.5", ","}, std::pair{"1,5", "."}, std::pair{".", "."},
-                                           std::pair{"1e", "."}, std::pair{"1e+", "."}, std::pair{"1.2.3", "."},
-                                           std::pair{"--1", "."}, std::pair{"1 2", "."}, std::pair{"inf", "."},
+                         ::testing::Values(std::pair{"", "."}, std::pair{"  ", "."},
+                                           std::pair{"abc", "."}, std::pair{"1.5", ","},
+                                           std::pair{"1,5", "."}, std::pair{".", "."},
+                                           std::pair{"1e", "."}, std::pair{"1e+", "."},
+                                           std::pair{"1.2.3", "."}, std::pair{"--1", "."},
+                                           std::pair{"1 2", "."}, std::pair{"inf", "."},
                                            std::pair{"nan", "."}, std::pair{"0x10", "."},
                                            std::pair{"1e5000", "."}));  // beyond extended
 
@@ -76,8 +84,8 @@ TEST(ParseFieldNumber, OverflowOfTheFloatIsAFloatError) {
 
 struct FormatCase {
     long double value;
-    const char* oneOptionalDecimal;  // "0.#"
-    const char* twoDigitsOneDecimal; // "00.0"
+    const char* oneOptionalDecimal;   // "0.#"
+    const char* twoDigitsOneDecimal;  // "00.0"
 };
 
 class DisplayedNumbers : public ::testing::TestWithParam<FormatCase> {};
@@ -91,18 +99,21 @@ TEST_P(DisplayedNumbers, RoundHalfAwayFromZero) {
 // The halves are exact binary values; printf would round 6.25 and 2.25 to even.
 INSTANTIATE_TEST_SUITE_P(
     Numbers, DisplayedNumbers,
-    ::testing::Values(FormatCase{50, "50", "50.0"}, FormatCase{4, "4", "04.0"}, FormatCase{100, "100", "100.0"},
-                      FormatCase{0, "0", "00.0"}, FormatCase{6.25L, "6.3", "06.3"},
-                      FormatCase{2.25L, "2.3", "02.3"}, FormatCase{0.75L, "0.8", "00.8"},
-                      FormatCase{0.04L, "0", "00.0"}, FormatCase{9.96875L, "10", "10.0"},
-                      FormatCase{99.96875L, "100", "100.0"}, FormatCase{12.34L, "12.3", "12.3"},
-                      FormatCase{-0.25L, "-0.3", "-00.3"}, FormatCase{-0.01L, "0", "00.0"},
+    ::testing::Values(FormatCase{50, "50", "50.0"}, FormatCase{4, "4", "04.0"},
+                      FormatCase{100, "100", "100.0"}, FormatCase{0, "0", "00.0"},
+                      FormatCase{6.25L, "6.3", "06.3"}, FormatCase{2.25L, "2.3", "02.3"},
+                      FormatCase{0.75L, "0.8", "00.8"}, FormatCase{0.04L, "0", "00.0"},
+                      FormatCase{9.96875L, "10", "10.0"}, FormatCase{99.96875L, "100", "100.0"},
+                      FormatCase{12.34L, "12.3", "12.3"}, FormatCase{-0.25L, "-0.3", "-00.3"},
+                      FormatCase{-0.01L, "0", "00.0"},
                       // Just below a half: 6.25 minus one unit of the extended value.
                       FormatCase{std::nextafter(6.25L, 0.0L), "6.2", "06.2"}));
 
 TEST(DisplayedNumbers, UseTheGivenSeparator) {
     EXPECT_EQ(FormatOneOptionalDecimal(87.5L, ","), "87,5");
-    EXPECT_EQ(FormatTwoDigitsOneDecimal(4.5L, "\xd9\xab"), "04\xd9\xab" "5");
+    EXPECT_EQ(FormatTwoDigitsOneDecimal(4.5L, "\xd9\xab"),
+              "04\xd9\xab"
+              "5");
 }
 
 TEST(DisplayedNumbers, NonFiniteValuesHaveAText) {

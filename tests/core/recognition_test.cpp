@@ -27,8 +27,8 @@ bool FaultRaised() { return std::fetestexcept(FE_OVERFLOW | FE_DIVBYZERO | FE_IN
 
 TEST(Sigmoid, KnownValuesAndTheExponentialsOverflow) {
     EXPECT_EQ(Sigmoid(0.0f), 0.5L);
-    EXPECT_EQ(float(Sigmoid(20.0f)), 1.0f);  // from about 17.33 the float is 1
-    EXPECT_EQ(float(Sigmoid(-110.0f)), 0.0f);  // from about -103.97 the float is 0
+    EXPECT_EQ(float(Sigmoid(20.0f)), 1.0f);       // from about 17.33 the float is 1
+    EXPECT_EQ(float(Sigmoid(-110.0f)), 0.0f);     // from about -103.97 the float is 0
     EXPECT_EQ(float(Sigmoid(1.0f)), 0.7310586f);  // 1 / (1 + e^-1) = 0.73105857863...
     std::feclearexcept(FE_ALL_EXCEPT);
     // e^800 lies beyond a double: taken as infinity, exactly 0, no fault left.
@@ -44,7 +44,8 @@ TEST(Sigmoid, KnownValuesAndTheExponentialsOverflow) {
 // whole range where outputs are neither 0 nor 1 at random, and the special values.
 TEST(Sigmoid, StoredOutputIsTheExtendedResultRoundedToFloat) {
     std::vector<float> sums;
-    for (std::int32_t i = -(1 << 20); i <= (1 << 20); ++i) sums.push_back(std::ldexp(float(i), -20));
+    for (std::int32_t i = -(1 << 20); i <= (1 << 20); ++i)
+        sums.push_back(std::ldexp(float(i), -20));
     std::mt19937 random(7);
     std::uniform_real_distribution<float> wide(-120.0f, 30.0f);
     for (int i = 0; i < 3'000'000; ++i) sums.push_back(wide(random));
@@ -52,8 +53,9 @@ TEST(Sigmoid, StoredOutputIsTheExtendedResultRoundedToFloat) {
                     -FLT_MAX, FLT_MIN, kInf, -kInf, std::numeric_limits<float>::denorm_min()})
         sums.push_back(x);
     std::size_t differences = 0;
-    for (float x : sums) differences += std::bit_cast<std::uint32_t>(SigmoidOutput(x)) !=
-                                         std::bit_cast<std::uint32_t>(float(Sigmoid(x)));
+    for (float x : sums)
+        differences += std::bit_cast<std::uint32_t>(SigmoidOutput(x)) !=
+                       std::bit_cast<std::uint32_t>(float(Sigmoid(x)));
     EXPECT_EQ(differences, 0u);
     EXPECT_TRUE(std::isnan(SigmoidOutput(std::numeric_limits<float>::quiet_NaN())));
 }
@@ -74,12 +76,16 @@ TEST_P(RecognizeSelection, PicksWinnerAndRunnerUp) {
     const SelectionCase& c = GetParam();
     std::vector<testing::Pixels> classes(c.weights.size(), testing::Pixels{kBlack});
     AnnModel model = MakeModel(1, 1, classes);
-    for (std::size_t k = 0; k < c.weights.size(); ++k) SetWeights(model, std::int32_t(k), {c.weights[k]});
+    for (std::size_t k = 0; k < c.weights.size(); ++k)
+        SetWeights(model, std::int32_t(k), {c.weights[k]});
     model.Winner = 7;
     model.RunnerUp = c.earlierRunnerUp;
-    const std::int32_t returned = model.ClassCount > 0 ? Recognize(model, ListKind::Classes, 0) : -1;
-    if (model.ClassCount > 0) EXPECT_EQ(returned, c.winner);
-    else Recognize(model, ListKind::Shapes, 0);
+    const std::int32_t returned =
+        model.ClassCount > 0 ? Recognize(model, ListKind::Classes, 0) : -1;
+    if (model.ClassCount > 0)
+        EXPECT_EQ(returned, c.winner);
+    else
+        Recognize(model, ListKind::Shapes, 0);
     EXPECT_EQ(model.Winner, c.winner);
     EXPECT_EQ(model.RunnerUp, c.runnerUp);
 }
@@ -148,7 +154,8 @@ class RecognizeFault : public ::testing::TestWithParam<FaultCase> {};
 // their old ones, and Winner is not written.
 TEST_P(RecognizeFault, ThrowsAfterTheEarlierNeurons) {
     const FaultCase& c = GetParam();
-    AnnModel model = MakeModel(2, 1, std::vector<testing::Pixels>(12, testing::Pixels{kBlack, kBlack}));
+    AnnModel model =
+        MakeModel(2, 1, std::vector<testing::Pixels>(12, testing::Pixels{kBlack, kBlack}));
     SetWeights(model, 2, c.faultyWeights);
     for (std::int32_t k = 0; k < 12; ++k) model.Output(k) = 0.25f;
     model.Winner = 9;
@@ -166,8 +173,10 @@ TEST_P(RecognizeFault, ThrowsAfterTheEarlierNeurons) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, RecognizeFault,
-    ::testing::Values(FaultCase{"SumOverflows", {FLT_MAX, FLT_MAX}, "dépassement de capacité en virgule flottante"},
-                      FaultCase{"InfinitiesCancel", {kInf, -kInf}, "opération en virgule flottante invalide"}),
+    ::testing::Values(
+        FaultCase{
+            "SumOverflows", {FLT_MAX, FLT_MAX}, "dépassement de capacité en virgule flottante"},
+        FaultCase{"InfinitiesCancel", {kInf, -kInf}, "opération en virgule flottante invalide"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The plain transcription: one neuron after the other, one pixel after the other.
@@ -179,7 +188,8 @@ void LiteralRecognize(AnnModel& model, ListKind list, std::int32_t index) {
     for (std::int32_t k = 0; k < model.ClassCount; ++k) {
         float sum = 0;
         for (std::int32_t j = 0; j < model.PixelCount(); ++j) {
-            const long double product = static_cast<long double>(255 - image[j]) * model.NeuronBlock(k)[j];
+            const long double product =
+                static_cast<long double>(255 - image[j]) * model.NeuronBlock(k)[j];
             sum = static_cast<float>(product * (1.0L / 255) + sum);
         }
         const float o = static_cast<float>(Sigmoid(sum));
@@ -204,23 +214,32 @@ float ExtremeWeight(std::mt19937& engine) {
     std::uniform_int_distribution<int> kind(0, 19);
     std::uniform_real_distribution<float> unit(-1, 1);
     switch (kind(engine)) {
-        case 0: return 1;
-        case 1: return -1;
-        case 2: return unit(engine) * 300;
-        case 3: return unit(engine) * 1e-40f;
-        case 4: return std::nanf("");
-        default: return unit(engine);
+        case 0:
+            return 1;
+        case 1:
+            return -1;
+        case 2:
+            return unit(engine) * 300;
+        case 3:
+            return unit(engine) * 1e-40f;
+        case 4:
+            return std::nanf("");
+        default:
+            return unit(engine);
     }
 }
 
 TEST(Recognize, InterleavedNeuronsGiveTheBitsOfOneAtATime) {
     std::mt19937 engine(20240611);
-    const std::pair<int, int> sizes[] = {{1, 1}, {1, 7}, {3, 1}, {8, 8}, {13, 5}, {16, 16}, {160, 160}};
+    const std::pair<int, int> sizes[] = {{1, 1},  {1, 7},   {3, 1},    {8, 8},
+                                         {13, 5}, {16, 16}, {160, 160}};
     for (const auto& [width, height] : sizes) {
         for (std::int32_t classes = 1; classes <= 27; ++classes) {
             if (width * height > 1000 && classes % 6 != 1) continue;  // keep the big size brief
             const std::size_t pixels = std::size_t(width) * height;
-            AnnModel model = MakeModel(width, height, std::vector<testing::Pixels>(std::size_t(classes), testing::Pixels(pixels)));
+            AnnModel model = MakeModel(
+                width, height,
+                std::vector<testing::Pixels>(std::size_t(classes), testing::Pixels(pixels)));
             for (auto& g : model.ClassImages) g = std::uint8_t(engine());
             const bool withNaN = classes % 5 == 0;
             for (std::int32_t k = 0; k < classes; ++k)
@@ -235,9 +254,11 @@ TEST(Recognize, InterleavedNeuronsGiveTheBitsOfOneAtATime) {
                 Recognize(model, ListKind::Classes, index);
                 LiteralRecognize(literal, ListKind::Classes, index);
                 ASSERT_EQ(model.Winner, literal.Winner) << width << "x" << height << " " << classes;
-                ASSERT_EQ(model.RunnerUp, literal.RunnerUp) << width << "x" << height << " " << classes;
+                ASSERT_EQ(model.RunnerUp, literal.RunnerUp)
+                    << width << "x" << height << " " << classes;
                 for (std::int32_t k = 0; k < classes; ++k)
-                    ASSERT_EQ(std::bit_cast<std::uint32_t>(model.Output(k)), std::bit_cast<std::uint32_t>(literal.Output(k)))
+                    ASSERT_EQ(std::bit_cast<std::uint32_t>(model.Output(k)),
+                              std::bit_cast<std::uint32_t>(literal.Output(k)))
                         << width << "x" << height << " " << classes << " neuron " << k;
             }
         }

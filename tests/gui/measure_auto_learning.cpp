@@ -27,7 +27,8 @@ long long Recognitions(const WindowHarness& h) {
 QStringList Bitmaps(const QString& folder) {
     QDir dir(folder);
     QStringList files;
-    for (const QString& name : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name)) files << dir.filePath(name);
+    for (const QString& name : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
     return files;
 }
 
@@ -46,10 +47,11 @@ void MeasureDigits(const QString& digits, int seconds) {
     clock.start();
     QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
     const double elapsed = double(clock.nsecsElapsed()) / 1e9;
-    std::printf("digits: %d classes, %d shapes, %lld steps in %.3f s: %.0f steps/s; stop dispatched "
-                "%.1f ms after it was due, run ended %.1f ms after it\n",
-                h.model.ClassCount, h.model.ShapeCount, Recognitions(h), elapsed,
-                double(Recognitions(h)) / elapsed, (pressedAt - seconds) * 1e3, (elapsed - seconds) * 1e3);
+    std::printf(
+        "digits: %d classes, %d shapes, %lld steps in %.3f s: %.0f steps/s; stop dispatched "
+        "%.1f ms after it was due, run ended %.1f ms after it\n",
+        h.model.ClassCount, h.model.ShapeCount, Recognitions(h), elapsed,
+        double(Recognitions(h)) / elapsed, (pressedAt - seconds) * 1e3, (elapsed - seconds) * 1e3);
 }
 
 void MeasureStopLatency() {
@@ -75,9 +77,10 @@ void MeasureStopLatency() {
         worstEnd = std::max(worstEnd, endedAt - due);
         stepsPerSecond = double(Recognitions(h)) / (endedAt / 1e3);
     }
-    std::printf("26 x 160 x 160: %.0f steps/s; stop dispatched at most %.1f ms after it was due, "
-                "run ended at most %.1f ms after it\n",
-                stepsPerSecond, worstDispatch, worstEnd);
+    std::printf(
+        "26 x 160 x 160: %.0f steps/s; stop dispatched at most %.1f ms after it was due, "
+        "run ended at most %.1f ms after it\n",
+        stepsPerSecond, worstDispatch, worstEnd);
 }
 
 }  // namespace

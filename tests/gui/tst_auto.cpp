@@ -22,7 +22,7 @@ using formes::StopRule;
 
 // Counts the paint events a widget receives.
 class PaintCounter : public QObject {
-public:
+  public:
     int paints = 0;
     bool eventFilter(QObject*, QEvent* event) override {
         if (event->type() == QEvent::Paint) ++paints;
@@ -54,15 +54,19 @@ void MakeEndlessRun(WindowHarness& h) {
 
 class AutoLearningTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void runsEndAsTheEngineSays_data() {
         QTest::addColumn<PresentationOrder>("order");
         QTest::addColumn<StopRule>("rule");
         QTest::addColumn<bool>("shapes");
-        QTest::newRow("sequentiel, justes") << PresentationOrder::Sequential << StopRule::Correct << false;
-        QTest::newRow("sequentiel, ecart, shapes") << PresentationOrder::Sequential << StopRule::Margin << true;
-        QTest::newRow("suiv. si prec., justes, shapes") << PresentationOrder::RestartAfterFailure << StopRule::Correct << true;
-        QTest::newRow("suiv. si prec., ecart") << PresentationOrder::RestartAfterFailure << StopRule::Margin << false;
+        QTest::newRow("sequentiel, justes")
+            << PresentationOrder::Sequential << StopRule::Correct << false;
+        QTest::newRow("sequentiel, ecart, shapes")
+            << PresentationOrder::Sequential << StopRule::Margin << true;
+        QTest::newRow("suiv. si prec., justes, shapes")
+            << PresentationOrder::RestartAfterFailure << StopRule::Correct << true;
+        QTest::newRow("suiv. si prec., ecart")
+            << PresentationOrder::RestartAfterFailure << StopRule::Margin << false;
     }
     void runsEndAsTheEngineSays() {
         QFETCH(PresentationOrder, order);
@@ -182,15 +186,18 @@ private slots:
             resultsDuring = h.list("lsbResults")->count();
             counter.paints = 0;
             h.button("Button2")->update();
-            QTimer::singleShot(40, h.window.get(), [&] { QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton); });
+            QTimer::singleShot(40, h.window.get(), [&] {
+                QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
+            });
         });
         QVERIFY(listsRested);
-        QCOMPARE(resultsDuring, 1);  // a selection during the run is handled
+        QCOMPARE(resultsDuring, 1);   // a selection during the run is handled
         QVERIFY(counter.paints > 0);  // and the window repaints
         QCOMPARE(h.model.ClassCount, 1);
         QCOMPARE(h.model.ShapeCount, 1);
         QCOMPARE(h.list("lsbResults")->count(), 0);  // emptied by the end steps
-        for (const char* name : {"btnAddL", "btnAddT", "btnZapL", "btnZapT"}) QVERIFY2(h.button(name)->isEnabled(), name);
+        for (const char* name : {"btnAddL", "btnAddT", "btnZapL", "btnZapT"})
+            QVERIFY2(h.button(name)->isEnabled(), name);
     }
 
     void quittingDuringARunStopsItThenCloses() {
@@ -278,7 +285,9 @@ private slots:
         run.press([&] {
             counter.paints = 0;
             h.button("Button2")->update();
-            QTimer::singleShot(30, h.window.get(), [&] { QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton); });
+            QTimer::singleShot(30, h.window.get(), [&] {
+                QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
+            });
         });
         QVERIFY(counter.paints > 0);
         QCOMPARE(run.caption(), QString("apprentissage auto"));

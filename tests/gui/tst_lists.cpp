@@ -32,12 +32,13 @@ QStringList Texts(const QComboBox* combo) {
 
 class ListsTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void addingClassesFollowsTheDialogsOrder() {
         WindowHarness h;
         std::vector<std::uint8_t> carre(64, 255);
         carre[0] = 0;
-        const QStringList files{h.writeGrey("carre.bmp", 8, 8, carre), h.writePlain("rond.bmp", 8, 8, 128),
+        const QStringList files{h.writeGrey("carre.bmp", 8, 8, carre),
+                                h.writePlain("rond.bmp", 8, 8, 128),
                                 h.writePlain("x.jpeg", 8, 8, 60), h.writePlain("abc", 8, 8, 90)};
         h.addClasses(files);
 
@@ -99,7 +100,8 @@ private slots:
         QCOMPARE(h.platform.messages, QStringList{"image too big"});
         QCOMPARE(h.list("lsbTest")->count(), 0);
         QCOMPARE(h.model.ShapeWidth, 161);
-        QCOMPARE(h.control<QLabel>("lbSize")->text(), QString("dimensions formes : 161 x 10 pixels"));
+        QCOMPARE(h.control<QLabel>("lbSize")->text(),
+                 QString("dimensions formes : 161 x 10 pixels"));
         // The largest side accepted.
         h.addShapes({h.writePlain("max.bmp", 160, 160, 0)});
         QCOMPARE(h.list("lsbTest")->count(), 1);
@@ -178,7 +180,8 @@ private slots:
 
     void aRemovedShapeLeavesNoSelection() {
         WindowHarness h;
-        h.addShapes({h.writePlain("s0.bmp", 8, 8, 0), h.writePlain("s1.bmp", 8, 8, 1), h.writePlain("s2.bmp", 8, 8, 2)});
+        h.addShapes({h.writePlain("s0.bmp", 8, 8, 0), h.writePlain("s1.bmp", 8, 8, 1),
+                     h.writePlain("s2.bmp", 8, 8, 2)});
         h.clickRow("lsbTest", 0);
         QTest::mouseClick(h.button("btnZapT"), Qt::LeftButton);
         QCOMPARE(h.model.ShapeCount, 2);
@@ -206,8 +209,10 @@ private slots:
         QFETCH(bool, available);
         WindowHarness h;
         QStringList classFiles, shapeFiles;
-        for (int i = 0; i < classes; ++i) classFiles << h.writePlain(QString("c%1.bmp").arg(i), 4, 4, i);
-        for (int i = 0; i < shapes; ++i) shapeFiles << h.writePlain(QString("s%1.bmp").arg(i), 4, 4, i);
+        for (int i = 0; i < classes; ++i)
+            classFiles << h.writePlain(QString("c%1.bmp").arg(i), 4, 4, i);
+        for (int i = 0; i < shapes; ++i)
+            shapeFiles << h.writePlain(QString("s%1.bmp").arg(i), 4, 4, i);
         h.addClasses(classFiles);
         if (shapes) h.addShapes(shapeFiles);
         QCOMPARE(h.control("cbIncludeF")->isEnabledTo(h.control("plAA")), available);
@@ -215,7 +220,8 @@ private slots:
         if (shapes) {
             h.clickRow("lsbTest", 0);
             QTest::keyClick(h.list("lsbTest"), Qt::Key_Delete);
-            QCOMPARE(h.control("cbIncludeF")->isEnabledTo(h.control("plAA")), (shapes - 1) % classes == 0);
+            QCOMPARE(h.control("cbIncludeF")->isEnabledTo(h.control("plAA")),
+                     (shapes - 1) % classes == 0);
         }
     }
 
@@ -259,7 +265,8 @@ private slots:
         WindowHarness harness;
         // Grey levels 0, 128, 255 repeating along the pixels.
         std::vector<std::uint8_t> grey(std::size_t(w) * h);
-        for (std::size_t i = 0; i < grey.size(); ++i) grey[i] = std::uint8_t(i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255);
+        for (std::size_t i = 0; i < grey.size(); ++i)
+            grey[i] = std::uint8_t(i % 3 == 0 ? 0 : i % 3 == 1 ? 128 : 255);
         harness.addShapes({harness.writeGrey("s.bmp", w, h, grey)});
         QCOMPARE(harness.window->previewCell(), cell);
         auto* image = harness.control<ShapeImage>("imgShape");
@@ -267,7 +274,8 @@ private slots:
         QCOMPARE(image->surface().size(), shown);
         for (int i = 0; i < w * h; ++i) {
             const int x = i % w, y = i / w;
-            QCOMPARE(image->surface().pixelColor(x * cell + cell - 1, y * cell), QColor(grey[i], grey[i], grey[i]));
+            QCOMPARE(image->surface().pixelColor(x * cell + cell - 1, y * cell),
+                     QColor(grey[i], grey[i], grey[i]));
         }
         // What the image leaves of the frame shows the workspace grey.
         const QImage screen = harness.window->grab().toImage();

@@ -22,15 +22,15 @@ QByteArray NetworkBytes(qint32 classes, qint32 width, qint32 height, int floats)
 }
 
 QStringList Figures(const WindowHarness& h) {
-    return {h.edit("edResEval1")->text(), h.edit("edResEval2")->text(), h.edit("edResEval3")->text(),
-            h.edit("edResEval4")->text()};
+    return {h.edit("edResEval1")->text(), h.edit("edResEval2")->text(),
+            h.edit("edResEval3")->text(), h.edit("edResEval4")->text()};
 }
 
 }  // namespace
 
 class NetworkTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void savingThenLoadingRestoresEveryWeight() {
         WindowHarness h;
         h.addClasses(h.threeClassFiles());
@@ -56,7 +56,8 @@ private slots:
 
         QCOMPARE(h.platform.openRequests.last().selectedFilter, 1);
         for (int k = 0; k < 3; ++k)
-            QVERIFY(std::memcmp(saved.data() + k * 65, h.model.NeuronBlock(k), 64 * sizeof(float)) == 0);
+            QVERIFY(std::memcmp(saved.data() + k * 65, h.model.NeuronBlock(k),
+                                64 * sizeof(float)) == 0);
         QVERIFY(!Figures(h).first().isEmpty());  // evaluated after the load
         QVERIFY(h.platform.messages.isEmpty());
 
@@ -68,9 +69,12 @@ private slots:
     void refusedFilesLeaveTheModelAndTheFigures_data() {
         QTest::addColumn<QByteArray>("bytes");
         QTest::addColumn<QString>("message");
-        QTest::newRow("four classes into three") << NetworkBytes(4, 8, 8, 4 * 65) << "il faut 4 classes";
-        QTest::newRow("16 x 12 into 8 x 8") << NetworkBytes(3, 16, 12, 3 * 193) << "il faut taille 16 x 12";
-        QTest::newRow("both: the class count first") << NetworkBytes(2, 16, 12, 2 * 193) << "il faut 2 classes";
+        QTest::newRow("four classes into three")
+            << NetworkBytes(4, 8, 8, 4 * 65) << "il faut 4 classes";
+        QTest::newRow("16 x 12 into 8 x 8")
+            << NetworkBytes(3, 16, 12, 3 * 193) << "il faut taille 16 x 12";
+        QTest::newRow("both: the class count first")
+            << NetworkBytes(2, 16, 12, 2 * 193) << "il faut 2 classes";
     }
     void refusedFilesLeaveTheModelAndTheFigures() {
         QFETCH(QByteArray, bytes);

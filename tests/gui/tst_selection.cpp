@@ -30,19 +30,21 @@ QStringList Rows(const QListWidget* list) {
 
 QStringList ExpectedRows(const formes::AnnModel& model) {
     QStringList rows;
-    for (int i = 0; i < model.ClassCount; ++i) rows << QString::fromStdString(formes::FormatResultRow(model.Output(i), "."));
+    for (int i = 0; i < model.ClassCount; ++i)
+        rows << QString::fromStdString(formes::FormatResultRow(model.Output(i), "."));
     return rows;
 }
 
 QStringList Figures(const WindowHarness& h) {
-    return {h.edit("edResEval1")->text(), h.edit("edResEval2")->text(), h.edit("edResEval3")->text(),
-            h.edit("edResEval4")->text()};
+    return {h.edit("edResEval1")->text(), h.edit("edResEval2")->text(),
+            h.edit("edResEval3")->text(), h.edit("edResEval4")->text()};
 }
 
 QStringList ExpectedFigures(formes::AnnModel& model) {
     const auto texts = formes::FormatEvaluation(*formes::Evaluate(model, false), ".");
     return {QString::fromStdString(texts.gapMean), QString::fromStdString(texts.runnerUpGapMean),
-            QString::fromStdString(texts.winningMean), QString::fromStdString(texts.runnerUpGapMin)};
+            QString::fromStdString(texts.winningMean),
+            QString::fromStdString(texts.runnerUpGapMin)};
 }
 
 // Whether a band of rows of the picture holds a pixel of exactly this colour.
@@ -57,7 +59,7 @@ bool BandHolds(const QImage& picture, int top, int height, const QColor& colour)
 
 class SelectionTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void selectingAClassFillsTheResults_data() {
@@ -86,7 +88,8 @@ private slots:
         WindowHarness h;
         h.addClasses(h.threeClassFiles());
         QStringList shapes;
-        for (int i = 0; i < 5; ++i) shapes << h.writePlain(QString("s%1.bmp").arg(i), 8, 8, std::uint8_t(40 * i));
+        for (int i = 0; i < 5; ++i)
+            shapes << h.writePlain(QString("s%1.bmp").arg(i), 8, 8, std::uint8_t(40 * i));
         h.addShapes(shapes);
         h.clickRow("lsbTest", 4);
         QCOMPARE(h.list("lsbLearn")->currentRow(), h.model.Winner);
@@ -113,9 +116,11 @@ private slots:
         QVERIFY(BandHolds(picture, runnerUp * 13, 13, QColor(0, 0, 128)));
         QVERIFY(!BandHolds(picture, other * 13, 13, QColor(255, 0, 0)));
         QVERIFY(!BandHolds(picture, other * 13, 13, QColor(0, 0, 128)));
-        QVERIFY(BandHolds(picture, other * 13, 13, results->palette().color(QPalette::Active, QPalette::WindowText)));
+        QVERIFY(BandHolds(picture, other * 13, 13,
+                          results->palette().color(QPalette::Active, QPalette::WindowText)));
         // The winner's row is the selected one, its text on the selection colour.
-        QVERIFY(BandHolds(picture, winner * 13, 13, results->palette().color(QPalette::Active, QPalette::Highlight)));
+        QVERIFY(BandHolds(picture, winner * 13, 13,
+                          results->palette().color(QPalette::Active, QPalette::Highlight)));
     }
 
     void aSingleClassIsItsOwnRunnerUp() {
@@ -179,7 +184,8 @@ private slots:
         h.control<QCheckBox>("cbContMin")->setChecked(true);
         h.clickRow("lsbLearn", 1);
         formes::AnnModel expected = h.model;
-        for (int press = 0; press < 4; ++press) QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        for (int press = 0; press < 4; ++press)
+            QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
         // Without a recognition before each step: it is the latest one already.
         for (int press = 0; press < 4; ++press) {
             formes::LearnStep(expected, ListKind::Classes, 1, 1, formes::Continuity{true, 0.5f});

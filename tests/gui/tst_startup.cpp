@@ -3,11 +3,10 @@
 // the Tab order and first focus, Enter as the default button, the columns that
 // follow the window's height, help and quit.
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QAbstractItemView>
 #include <QDialog>
-#include <QTimer>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -15,6 +14,7 @@
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyle>
+#include <QTimer>
 
 #include "gui_test_main.h"
 #include "list_delegates.h"
@@ -22,7 +22,7 @@
 
 class StartupTest : public QObject {
     Q_OBJECT
-private slots:
+  private slots:
     void cleanup() { QLocale::setDefault(QLocale::c()); }
 
     void controlsStartAsTheFormSays_data() {
@@ -33,11 +33,16 @@ private slots:
         QTest::newRow("btnLearn") << "btnLearn" << QRect(7, 48, 134, 25) << false << "apprendre";
         QTest::newRow("cmbLearn") << "cmbLearn" << QRect(7, 77, 134, 21) << false << "";
         QTest::newRow("plAA") << "plAA" << QRect(8, 241, 133, 206) << false << "";
-        QTest::newRow("btnAutoLearn") << "btnAutoLearn" << QRect(2, 2, 129, 25) << true << "apprentissage auto";
-        QTest::newRow("cbAAinitialize") << "cbAAinitialize" << QRect(19, 4, 93, 17) << true << "initialiser ANN";
-        QTest::newRow("cbIncludeF") << "cbIncludeF" << QRect(19, 22, 93, 17) << false << "inclure formes";
-        QTest::newRow("rbAAtypeSSP") << "rbAAtypeSSP" << QRect(19, 33, 80, 17) << true << "suiv. si prec.";
-        QTest::newRow("rbAAarretE2") << "rbAAarretE2" << QRect(19, 29, 66, 17) << true << "ecart 2° >";
+        QTest::newRow("btnAutoLearn")
+            << "btnAutoLearn" << QRect(2, 2, 129, 25) << true << "apprentissage auto";
+        QTest::newRow("cbAAinitialize")
+            << "cbAAinitialize" << QRect(19, 4, 93, 17) << true << "initialiser ANN";
+        QTest::newRow("cbIncludeF")
+            << "cbIncludeF" << QRect(19, 22, 93, 17) << false << "inclure formes";
+        QTest::newRow("rbAAtypeSSP")
+            << "rbAAtypeSSP" << QRect(19, 33, 80, 17) << true << "suiv. si prec.";
+        QTest::newRow("rbAAarretE2")
+            << "rbAAarretE2" << QRect(19, 29, 66, 17) << true << "ecart 2° >";
         QTest::newRow("edAAarretE2") << "edAAarretE2" << QRect(88, 26, 23, 21) << false << "5";
         QTest::newRow("edResEval3") << "edResEval3" << QRect(80, 22, 28, 21) << false << "";
         QTest::newRow("btnAddL") << "btnAddL" << QRect(51, 23, 60, 25) << true << "ajouter";
@@ -49,10 +54,14 @@ private slots:
         QTest::newRow("lsbTest") << "lsbTest" << QRect(7, 46, 120, 402) << true << "";
         QTest::newRow("Shape1") << "Shape1" << QRect(464, 7, 162, 162) << true << "";
         QTest::newRow("imgShape") << "imgShape" << QRect(465, 8, 160, 160) << true << "";
-        QTest::newRow("btnInitialize") << "btnInitialize" << QRect(461, 211, 85, 40) << false << "reinitialiser ANN";
-        QTest::newRow("btnLoadANN") << "btnLoadANN" << QRect(546, 211, 77, 20) << false << "charger ANN";
-        QTest::newRow("btnSaveANN") << "btnSaveANN" << QRect(546, 231, 77, 20) << false << "sauver ANN";
-        QTest::newRow("cbContMin") << "cbContMin" << QRect(466, 318, 116, 17) << true << "continuite min ]0,2] :";
+        QTest::newRow("btnInitialize")
+            << "btnInitialize" << QRect(461, 211, 85, 40) << false << "reinitialiser ANN";
+        QTest::newRow("btnLoadANN")
+            << "btnLoadANN" << QRect(546, 211, 77, 20) << false << "charger ANN";
+        QTest::newRow("btnSaveANN")
+            << "btnSaveANN" << QRect(546, 231, 77, 20) << false << "sauver ANN";
+        QTest::newRow("cbContMin")
+            << "cbContMin" << QRect(466, 318, 116, 17) << true << "continuite min ]0,2] :";
         QTest::newRow("Button1") << "Button1" << QRect(85, 10, 71, 25) << true << "aide";
         QTest::newRow("Button2") << "Button2" << QRect(85, 40, 71, 25) << true << "a propos";
         QTest::newRow("Button3") << "Button3" << QRect(10, 40, 66, 25) << true << "quitter";
@@ -89,8 +98,10 @@ private slots:
         QTest::addColumn<QLocale>("locale");
         QTest::addColumn<QString>("init");
         QTest::addColumn<QString>("limit");
-        QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates) << "0.1" << "0.5";
-        QTest::newRow("comma") << QLocale(QLocale::French, QLocale::France) << "0,1" << "0,5";
+        QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates) << "0.1"
+                               << "0.5";
+        QTest::newRow("comma") << QLocale(QLocale::French, QLocale::France) << "0,1"
+                               << "0,5";
     }
     void defaultNumbersFollowTheLocale() {
         QFETCH(QLocale, locale);
@@ -127,14 +138,17 @@ private slots:
             if (auto* check = qobject_cast<QCheckBox*>(w)) {
                 text = check->text();
                 needed = style->pixelMetric(QStyle::PM_IndicatorWidth) +
-                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) + metrics.horizontalAdvance(text);
+                         style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing) +
+                         metrics.horizontalAdvance(text);
             } else if (auto* radio = qobject_cast<QRadioButton*>(w)) {
                 text = radio->text();
                 needed = style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth) +
-                         style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) + metrics.horizontalAdvance(text);
+                         style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing) +
+                         metrics.horizontalAdvance(text);
             } else if (auto* button = qobject_cast<QPushButton*>(w)) {
                 text = button->text();
-                needed = metrics.horizontalAdvance(text) + 2 * style->pixelMetric(QStyle::PM_ButtonMargin);
+                needed = metrics.horizontalAdvance(text) +
+                         2 * style->pixelMetric(QStyle::PM_ButtonMargin);
             } else if (auto* label = qobject_cast<QLabel*>(w)) {
                 text = label->text();
                 needed = metrics.horizontalAdvance(text);
@@ -142,7 +156,10 @@ private slots:
                 continue;
             }
             if (needed > w->width() || metrics.height() > w->height() + 2)
-                tooNarrow << QString("%1 \"%2\" needs %3, has %4").arg(w->objectName(), text).arg(needed).arg(w->width());
+                tooNarrow << QString("%1 \"%2\" needs %3, has %4")
+                                 .arg(w->objectName(), text)
+                                 .arg(needed)
+                                 .arg(w->width());
         }
         QVERIFY2(tooNarrow.isEmpty(), qPrintable(tooNarrow.join("; ")));
     }
@@ -152,8 +169,8 @@ private slots:
         h.window->activateWindow();
         QTRY_COMPARE(QApplication::focusWidget(), h.list("lsbLearn"));
         // With only the lists and the always-available controls enabled at start.
-        const QStringList expected{"btnAddL", "cbContMin", "edContMin", "btnAddT", "lsbTest",
-                                   "edIntInit", "Button1", "Button2", "Button3"};
+        const QStringList expected{"btnAddL",   "cbContMin", "edContMin", "btnAddT", "lsbTest",
+                                   "edIntInit", "Button1",   "Button2",   "Button3"};
         for (const QString& name : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), name);
@@ -167,11 +184,12 @@ private slots:
         h.clickRow("lsbLearn", 0);
         QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
         h.button("btnInitialize")->setFocus();
-        const QStringList expected{"btnLoadANN", "btnSaveANN", "btnLearn", "cmbLearn", "cbAAinitialize",
-                                   "cbIncludeF", "rbAAtypeSeq", "rbAAarretE2", "edAAarretE2",
-                                   "btnAutoLearn", "lsbLearn", "btnAddL", "btnZapL", "cbContMin",
-                                   "edContMin", "btnZapT", "btnAddT", "lsbTest", "edIntInit",
-                                   "Button1", "Button2", "Button3", "btnInitialize"};
+        const QStringList expected{"btnLoadANN",     "btnSaveANN",   "btnLearn",     "cmbLearn",
+                                   "cbAAinitialize", "cbIncludeF",   "rbAAtypeSeq",  "rbAAarretE2",
+                                   "edAAarretE2",    "btnAutoLearn", "lsbLearn",     "btnAddL",
+                                   "btnZapL",        "cbContMin",    "edContMin",    "btnZapT",
+                                   "btnAddT",        "lsbTest",      "edIntInit",    "Button1",
+                                   "Button2",        "Button3",      "btnInitialize"};
         QStringList visited;
         for (int i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

@@ -50,7 +50,8 @@ inline std::vector<std::uint8_t> BmpFileBytes(const BmpLayout& layout) {
         detail::PutLe(header, 28, 2835, 4);
         detail::PutLe(header, 32, layout.colorsUsed, 4);
         if (layout.headerSize >= 52) {
-            for (std::size_t i = 0; i < layout.masks.size() && 40 + 4 * i + 4 <= layout.headerSize; ++i) {
+            for (std::size_t i = 0; i < layout.masks.size() && 40 + 4 * i + 4 <= layout.headerSize;
+                 ++i) {
                 detail::PutLe(header, 40 + 4 * i, layout.masks[i], 4);
             }
         }
@@ -89,9 +90,9 @@ inline std::vector<std::uint8_t> BmpFileBytes(const BmpLayout& layout) {
 // Stored rows from the rows of the picture, top row first: bottom-up unless
 // topDown, each padded to 4 bytes. Values are palette indices up to 8 bits (the
 // leftmost pixel in the high bits), the 16 or 32-bit word, or 0xRRGGBB for 24 bits.
-inline std::vector<std::uint8_t> PackRows(int bitCount,
-                                          const std::vector<std::vector<std::uint32_t>>& rowsFromTop,
-                                          bool topDown = false) {
+inline std::vector<std::uint8_t> PackRows(
+    int bitCount, const std::vector<std::vector<std::uint32_t>>& rowsFromTop,
+    bool topDown = false) {
     std::vector<std::uint8_t> out;
     for (std::size_t n = 0; n < rowsFromTop.size(); ++n) {
         const auto& row = rowsFromTop[topDown ? n : rowsFromTop.size() - 1 - n];

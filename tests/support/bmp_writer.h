@@ -91,7 +91,8 @@ inline void WriteRgbBmp(const std::string& path, std::int32_t width, std::int32_
 // A uniform grey image of the given level.
 inline void WriteUniformBmp(const std::string& path, std::int32_t width, std::int32_t height,
                             std::uint8_t level) {
-    WriteGreyBmp(path, width, height, std::vector<std::uint8_t>(std::size_t(width) * height, level));
+    WriteGreyBmp(path, width, height,
+                 std::vector<std::uint8_t>(std::size_t(width) * height, level));
 }
 
 }  // namespace formes::testing

@@ -1,10 +1,10 @@
 #include "about_box.h"
 
+#include <QKeyEvent>
+
 #include "check_mark_glyph.h"
 #include "platform/platform.h"
 #include "ui_about_box.h"
-
-#include <QKeyEvent>
 
 namespace {
 
@@ -18,21 +18,19 @@ constexpr QSize clientSize(238, 214);
 // The box's fonts name the classic faces first. Where they are missing, Liberation
 // Mono (Courier New's metrics) and Liberation Sans keep both wrapped captions within
 // their two lines at the same character heights; DejaVu is the last resort.
-QFont boxFont()
-{
+QFont boxFont() {
     QFont font;
     font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"),
-                     QStringLiteral("DejaVu Sans Condensed")});
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(11);
     return font;
 }
 
-QFont titleFont()
-{
+QFont titleFont() {
     QFont font;
     font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                     QStringLiteral("DejaVu Sans Mono")});
+                      QStringLiteral("DejaVu Sans Mono")});
     font.setStyleHint(QFont::TypeWriter);
     font.setPixelSize(13);
     font.setBold(true);
@@ -41,39 +39,38 @@ QFont titleFont()
 
 // The OK button's access key O, typed alone or with Alt (Shift only changes its case).
 // Ctrl+O is a different command and leaves the box alone.
-bool isAccessKeyOfOk(const QKeyEvent& key)
-{
+bool isAccessKeyOfOk(const QKeyEvent& key) {
     const Qt::KeyboardModifiers extra = key.modifiers() & ~(Qt::AltModifier | Qt::ShiftModifier);
     return key.key() == Qt::Key_O && extra == Qt::NoModifier;
 }
 
-bool closesBox(const QKeyEvent& key)
-{
+bool closesBox(const QKeyEvent& key) {
     switch (key.key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return true;
-    default:
-        return isAccessKeyOfOk(key);
+        case Qt::Key_Escape:
+        case Qt::Key_Return:
+        case Qt::Key_Enter:
+            return true;
+        default:
+            return isAccessKeyOfOk(key);
     }
 }
 
 }  // namespace
 
 TForm2::TForm2(Platform& platform, QWidget* parent)
-    : QDialog(parent), ui(std::make_unique<Ui::TForm2>()), platform(platform)
-{
+    : QDialog(parent), ui(std::make_unique<Ui::TForm2>()), platform(platform) {
     ui->setupUi(this);
-    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
     setFixedSize(clientSize);
     setFont(boxFont());
     ui->Label3->setFont(titleFont());
 
     ui->lbMail->setText(authorMail);
     ui->lbURL->setText(authorSite);
-    for (QLabel* autoSized : {ui->Label8, static_cast<QLabel*>(ui->lbMail), static_cast<QLabel*>(ui->lbURL)})
+    for (QLabel* autoSized :
+         {ui->Label8, static_cast<QLabel*>(ui->lbMail), static_cast<QLabel*>(ui->lbURL)})
         autoSized->adjustSize();
 
     ui->sbOK->setIcon(QIcon(transparentGlyph(drawCheckMarkGlyph())));
@@ -89,8 +86,7 @@ TForm2::TForm2(Platform& platform, QWidget* parent)
 
 TForm2::~TForm2() = default;
 
-bool TForm2::event(QEvent* event)
-{
+bool TForm2::event(QEvent* event) {
     // Claims the keys that close the box before they can fire a shortcut, so that
     // Alt+O closes at once like the other keys instead of through the button's
     // animated click.
@@ -101,13 +97,9 @@ bool TForm2::event(QEvent* event)
     return QDialog::event(event);
 }
 
-void TForm2::keyPressEvent(QKeyEvent* event)
-{
-    FormKeyDown(event);
-}
+void TForm2::keyPressEvent(QKeyEvent* event) { FormKeyDown(event); }
 
-void TForm2::FormKeyDown(QKeyEvent* event)
-{
+void TForm2::FormKeyDown(QKeyEvent* event) {
     if (!closesBox(*event)) {
         event->ignore();
         return;
@@ -118,17 +110,10 @@ void TForm2::FormKeyDown(QKeyEvent* event)
         reject();
 }
 
-void TForm2::lbMailClick()
-{
+void TForm2::lbMailClick() {
     platform.openWithAssociatedProgram(QStringLiteral("mailto:") + authorMail);
 }
 
-void TForm2::lbURLClick()
-{
-    platform.openWithAssociatedProgram(authorSiteScheme + authorSite);
-}
+void TForm2::lbURLClick() { platform.openWithAssociatedProgram(authorSiteScheme + authorSite); }
 
-void TForm2::sbOKClick()
-{
-    reject();
-}
+void TForm2::sbOKClick() { reject(); }

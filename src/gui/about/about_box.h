@@ -4,7 +4,6 @@
 // finds the box where the user last left it.
 
 #include <QDialog>
-
 #include <memory>
 
 class Platform;
@@ -16,20 +15,20 @@ class TForm2;
 
 class TForm2 : public QDialog {
     Q_OBJECT
-public:
+  public:
     explicit TForm2(Platform& platform, QWidget* parent = nullptr);
     ~TForm2() override;
 
-protected:
+  protected:
     bool event(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
-private slots:
+  private slots:
     void lbMailClick();
     void lbURLClick();
     void sbOKClick();
 
-private:
+  private:
     // Closes the box on Escape, Enter and the OK button's access key; other keys do
     // nothing.
     void FormKeyDown(QKeyEvent* event);

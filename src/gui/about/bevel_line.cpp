@@ -2,13 +2,11 @@
 
 #include <QPainter>
 
-BevelLine::BevelLine(QWidget* parent) : QWidget(parent)
-{
+BevelLine::BevelLine(QWidget* parent) : QWidget(parent) {
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void BevelLine::paintEvent(QPaintEvent*)
-{
+void BevelLine::paintEvent(QPaintEvent*) {
     QPainter painter(this);
     const int right = width() - 1;
     painter.setPen(palette().color(QPalette::Dark));

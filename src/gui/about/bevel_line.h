@@ -7,9 +7,9 @@
 
 class BevelLine : public QWidget {
     Q_OBJECT
-public:
+  public:
     explicit BevelLine(QWidget* parent = nullptr);
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };

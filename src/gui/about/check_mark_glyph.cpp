@@ -11,13 +11,9 @@ constexpr int glyphSide = 16;
 // then up to the upper right. The rims drawn around it reach one pixel further on
 // every side and stay clear of the bottom-left corner, whose white names the
 // transparent colour.
-QPolygon checkOutline()
-{
-    return QPolygon({{2, 8}, {4, 6}, {6, 8}, {12, 2}, {14, 4}, {6, 12}});
-}
+QPolygon checkOutline() { return QPolygon({{2, 8}, {4, 6}, {6, 8}, {12, 2}, {14, 4}, {6, 12}}); }
 
-void fillOutline(QPainter& painter, const QColor& colour, QPoint shift)
-{
+void fillOutline(QPainter& painter, const QColor& colour, QPoint shift) {
     painter.setPen(colour);
     painter.setBrush(colour);
     painter.drawPolygon(checkOutline().translated(shift));
@@ -25,8 +21,7 @@ void fillOutline(QPainter& painter, const QColor& colour, QPoint shift)
 
 }  // namespace
 
-QImage drawCheckMarkGlyph()
-{
+QImage drawCheckMarkGlyph() {
     QImage glyph(glyphSide, glyphSide, QImage::Format_RGB32);
     glyph.fill(Qt::white);
 
@@ -46,14 +41,12 @@ QImage drawCheckMarkGlyph()
     return glyph;
 }
 
-QPixmap transparentGlyph(const QImage& glyph)
-{
+QPixmap transparentGlyph(const QImage& glyph) {
     QImage shown = glyph.convertToFormat(QImage::Format_ARGB32);
     const QRgb transparent = shown.pixel(0, shown.height() - 1);
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {
-            if (shown.pixel(x, y) == transparent)
-                shown.setPixel(x, y, qRgba(0, 0, 0, 0));
+            if (shown.pixel(x, y) == transparent) shown.setPixel(x, y, qRgba(0, 0, 0, 0));
         }
     }
     return QPixmap::fromImage(shown);

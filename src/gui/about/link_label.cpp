@@ -2,8 +2,7 @@
 
 #include <QMouseEvent>
 
-LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
-{
+LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent) {
     // Only the underline is set here, so the rest of the font still follows the
     // dialog's font.
     QFont underlined;
@@ -18,8 +17,7 @@ LinkLabel::LinkLabel(QWidget* parent) : QLabel(parent)
     setFocusPolicy(Qt::NoFocus);
 }
 
-void LinkLabel::mouseReleaseEvent(QMouseEvent* event)
-{
+void LinkLabel::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
         emit clicked();
     QLabel::mouseReleaseEvent(event);

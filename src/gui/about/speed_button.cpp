@@ -3,33 +3,28 @@
 #include <QStyleOptionToolButton>
 #include <QStylePainter>
 
-SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent)
-{
+SpeedButton::SpeedButton(QWidget* parent) : QToolButton(parent) {
     setAutoRaise(true);
     setFocusPolicy(Qt::NoFocus);
     setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     setIconSize(QSize(16, 16));
 }
 
-QString SpeedButton::shownCaption() const
-{
+QString SpeedButton::shownCaption() const {
     const QString caption = text();
     QString shown;
     for (qsizetype i = 0; i < caption.size(); ++i) {
-        if (caption[i] == u'&' && i + 1 < caption.size())
-            ++i;
+        if (caption[i] == u'&' && i + 1 < caption.size()) ++i;
         shown += caption[i];
     }
     return shown;
 }
 
-int SpeedButton::contentWidth() const
-{
+int SpeedButton::contentWidth() const {
     return iconSize().width() + glyphSpacing + fontMetrics().horizontalAdvance(shownCaption());
 }
 
-void SpeedButton::paintEvent(QPaintEvent*)
-{
+void SpeedButton::paintEvent(QPaintEvent*) {
     QStylePainter painter(this);
 
     // The style draws the panel alone (raised under the pointer, sunk while pressed);
@@ -49,6 +44,6 @@ void SpeedButton::paintEvent(QPaintEvent*)
 
     const int captionLeft = left + glyphSize.width() + glyphSpacing;
     const QRect captionRect(captionLeft, pressedShift, width() - captionLeft, height());
-    painter.drawItemText(captionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic, palette(),
-                         isEnabled(), text(), QPalette::ButtonText);
+    painter.drawItemText(captionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
+                         palette(), isEnabled(), text(), QPalette::ButtonText);
 }

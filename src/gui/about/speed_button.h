@@ -7,7 +7,7 @@
 
 class SpeedButton : public QToolButton {
     Q_OBJECT
-public:
+  public:
     static constexpr int glyphSpacing = 10;
 
     explicit SpeedButton(QWidget* parent = nullptr);
@@ -17,6 +17,6 @@ public:
     // Width of glyph, gap and caption together.
     int contentWidth() const;
 
-protected:
+  protected:
     void paintEvent(QPaintEvent* event) override;
 };

@@ -28,7 +28,7 @@ struct SaveFileRequest {
 };
 
 class Platform {
-public:
+  public:
     virtual ~Platform() = default;
 
     // The chosen files in the dialog's order; empty when cancelled. Several files may

@@ -6,7 +6,7 @@
 #include "platform.h"
 
 class QtPlatform : public Platform {
-public:
+  public:
     QStringList openFiles(QWidget* parent, const OpenFilesRequest& request) override;
     QString saveFile(QWidget* parent, const SaveFileRequest& request) override;
     void showMessage(QWidget* parent, const QString& text) override;
@@ -14,7 +14,7 @@ public:
     void openWithAssociatedProgram(const QString& pathOrAddress) override;
     void alert() override;
 
-private:
+  private:
     QString lastOpenFolder_;
     QString lastSaveFolder_;
 };

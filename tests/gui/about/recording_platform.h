@@ -5,7 +5,7 @@
 #include "platform/platform.h"
 
 class RecordingPlatform : public Platform {
-public:
+  public:
     QStringList opened;
     QStringList messages;
     int alerts = 0;
@@ -14,6 +14,8 @@ public:
     QString saveFile(QWidget*, const SaveFileRequest&) override { return {}; }
     void showMessage(QWidget*, const QString& text) override { messages << text; }
     void showError(QWidget*, const QString& text) override { messages << text; }
-    void openWithAssociatedProgram(const QString& pathOrAddress) override { opened << pathOrAddress; }
+    void openWithAssociatedProgram(const QString& pathOrAddress) override {
+        opened << pathOrAddress;
+    }
     void alert() override { ++alerts; }
 };

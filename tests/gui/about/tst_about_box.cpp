@@ -1,19 +1,18 @@
 // The about box through its real widgets: the ways it closes and the keys that leave
 // it open, the links, where it opens, its OK glyph and whether its captions fit.
 
-#include "about_box.h"
-#include "check_mark_glyph.h"
-#include "link_label.h"
-#include "recording_platform.h"
-#include "speed_button.h"
-
 #include <QApplication>
 #include <QLabel>
 #include <QSet>
 #include <QTest>
 #include <QTimer>
-
 #include <functional>
+
+#include "about_box.h"
+#include "check_mark_glyph.h"
+#include "link_label.h"
+#include "recording_platform.h"
+#include "speed_button.h"
 
 namespace {
 
@@ -22,25 +21,21 @@ constexpr int stillOpen = 99;
 // Runs the box modally and calls `during` once its modal loop is going. A box still
 // open after two seconds is ended with stillOpen, so a key that fails to close it
 // shows as a wrong result instead of a hung test.
-int runModal(TForm2& box, const std::function<void()>& during)
-{
+int runModal(TForm2& box, const std::function<void()>& during) {
     QTimer::singleShot(0, &box, during);
     QTimer guard;
     guard.setSingleShot(true);
     QObject::connect(&guard, &QTimer::timeout, &box, [&box] {
-        if (box.isVisible())
-            box.done(stillOpen);
+        if (box.isVisible()) box.done(stillOpen);
     });
     guard.start(2000);
     return box.exec();
 }
 
 template <typename W = QWidget>
-W* control(TForm2& box, const char* name)
-{
+W* control(TForm2& box, const char* name) {
     W* widget = box.findChild<W*>(QString::fromLatin1(name));
-    if (!widget)
-        qFatal("no control named %s", name);
+    if (!widget) qFatal("no control named %s", name);
     return widget;
 }
 
@@ -54,7 +49,7 @@ const QRgb shading = qRgb(0, 0, 128);
 class TestAboutBox : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void closingKeysEndTheModalRunWithCancel_data();
     void closingKeysEndTheModalRunWithCancel();
     void otherKeysLeaveTheBoxOpen_data();
@@ -82,22 +77,23 @@ private slots:
     void applicationIconIsBuiltIntoTheLibrary();
 };
 
-void TestAboutBox::closingKeysEndTheModalRunWithCancel_data()
-{
+void TestAboutBox::closingKeysEndTheModalRunWithCancel_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::newRow("Escape") << int(Qt::Key_Escape) << Qt::KeyboardModifiers();
-    QTest::newRow("Ctrl+Shift+Escape") << int(Qt::Key_Escape) << (Qt::ControlModifier | Qt::ShiftModifier);
+    QTest::newRow("Ctrl+Shift+Escape")
+        << int(Qt::Key_Escape) << (Qt::ControlModifier | Qt::ShiftModifier);
     QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
-    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers(Qt::ControlModifier);
-    QTest::newRow("keypad Enter") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+    QTest::newRow("Ctrl+Return") << int(Qt::Key_Return)
+                                 << Qt::KeyboardModifiers(Qt::ControlModifier);
+    QTest::newRow("keypad Enter") << int(Qt::Key_Enter)
+                                  << Qt::KeyboardModifiers(Qt::KeypadModifier);
     QTest::newRow("O") << int(Qt::Key_O) << Qt::KeyboardModifiers();
     QTest::newRow("Shift+O") << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::ShiftModifier);
     QTest::newRow("Alt+O") << int(Qt::Key_O) << Qt::KeyboardModifiers(Qt::AltModifier);
 }
 
-void TestAboutBox::closingKeysEndTheModalRunWithCancel()
-{
+void TestAboutBox::closingKeysEndTheModalRunWithCancel() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     RecordingPlatform platform;
@@ -109,8 +105,7 @@ void TestAboutBox::closingKeysEndTheModalRunWithCancel()
     QVERIFY(!box.isVisible());
 }
 
-void TestAboutBox::otherKeysLeaveTheBoxOpen_data()
-{
+void TestAboutBox::otherKeysLeaveTheBoxOpen_data() {
     QTest::addColumn<int>("key");
     QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
     QTest::newRow("Space") << int(Qt::Key_Space) << Qt::KeyboardModifiers();
@@ -122,8 +117,7 @@ void TestAboutBox::otherKeysLeaveTheBoxOpen_data()
     QTest::newRow("F1") << int(Qt::Key_F1) << Qt::KeyboardModifiers();
 }
 
-void TestAboutBox::otherKeysLeaveTheBoxOpen()
-{
+void TestAboutBox::otherKeysLeaveTheBoxOpen() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
     RecordingPlatform platform;
@@ -132,23 +126,20 @@ void TestAboutBox::otherKeysLeaveTheBoxOpen()
     const int result = runModal(box, [&] {
         QTest::keyClick(&box, Qt::Key(key), modifiers);
         QCoreApplication::processEvents();
-        if (box.isVisible())
-            box.done(stillOpen);
+        if (box.isVisible()) box.done(stillOpen);
     });
 
     QCOMPARE(result, stillOpen);
     QVERIFY(platform.opened.isEmpty());
 }
 
-void TestAboutBox::okButtonAndCloseRequestEndTheModalRunWithCancel_data()
-{
+void TestAboutBox::okButtonAndCloseRequestEndTheModalRunWithCancel_data() {
     QTest::addColumn<bool>("byOkButton");
     QTest::newRow("OK clicked") << true;
     QTest::newRow("title bar close") << false;
 }
 
-void TestAboutBox::okButtonAndCloseRequestEndTheModalRunWithCancel()
-{
+void TestAboutBox::okButtonAndCloseRequestEndTheModalRunWithCancel() {
     QFETCH(bool, byOkButton);
     RecordingPlatform platform;
     TForm2 box(platform);
@@ -164,8 +155,7 @@ void TestAboutBox::okButtonAndCloseRequestEndTheModalRunWithCancel()
     QVERIFY(!box.isVisible());
 }
 
-void TestAboutBox::noControlTakesTheFocus()
-{
+void TestAboutBox::noControlTakesTheFocus() {
     // Every key must reach the box itself; a focusable child would swallow them.
     RecordingPlatform platform;
     TForm2 box(platform);
@@ -173,17 +163,19 @@ void TestAboutBox::noControlTakesTheFocus()
         QVERIFY2(child->focusPolicy() == Qt::NoFocus, qPrintable(child->objectName()));
 }
 
-void TestAboutBox::linksOpenTheirAddressAndLeaveTheBoxOpen_data()
-{
+void TestAboutBox::linksOpenTheirAddressAndLeaveTheBoxOpen_data() {
     QTest::addColumn<QString>("link");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("opened");
-    QTest::newRow("mail") << "lbMail" << "norvane@example.org" << "mailto:norvane@example.org";
-    QTest::newRow("web") << "lbURL" << "norvane.example.org" << "https://norvane.example.org";
+    QTest::newRow("mail") << "lbMail"
+                          << "norvane@example.org"
+                          << "mailto:norvane@example.org";
+    QTest::newRow("web") << "lbURL"
+                         << "norvane.example.org"
+                         << "https://norvane.example.org";
 }
 
-void TestAboutBox::linksOpenTheirAddressAndLeaveTheBoxOpen()
-{
+void TestAboutBox::linksOpenTheirAddressAndLeaveTheBoxOpen() {
     QFETCH(QString, link);
     QFETCH(QString, shown);
     QFETCH(QString, opened);
@@ -195,8 +187,7 @@ void TestAboutBox::linksOpenTheirAddressAndLeaveTheBoxOpen()
     const int result = runModal(box, [&] {
         QTest::mouseClick(label, Qt::LeftButton);
         QCoreApplication::processEvents();
-        if (box.isVisible())
-            box.done(stillOpen);
+        if (box.isVisible()) box.done(stillOpen);
     });
 
     QCOMPARE(result, stillOpen);
@@ -204,8 +195,7 @@ void TestAboutBox::linksOpenTheirAddressAndLeaveTheBoxOpen()
     QVERIFY(platform.messages.isEmpty());
 }
 
-void TestAboutBox::linksLookLikeLinks()
-{
+void TestAboutBox::linksLookLikeLinks() {
     RecordingPlatform platform;
     TForm2 box(platform);
     for (const char* name : {"lbMail", "lbURL"}) {
@@ -219,8 +209,7 @@ void TestAboutBox::linksLookLikeLinks()
     QVERIFY(!control<QLabel>(box, "Label8")->font().underline());
 }
 
-void TestAboutBox::firstOpensAtItsOwnPlaceThenWhereTheUserMovedIt()
-{
+void TestAboutBox::firstOpensAtItsOwnPlaceThenWhereTheUserMovedIt() {
     // A parent elsewhere on the screen: a dialog is normally centred over its parent.
     QWidget mainWindow;
     mainWindow.setGeometry(20, 30, 640, 480);
@@ -250,8 +239,7 @@ void TestAboutBox::firstOpensAtItsOwnPlaceThenWhereTheUserMovedIt()
     QCOMPARE(third, QPoint(300, 250));
 }
 
-void TestAboutBox::frameIsFixedWithOnlyTheCloseButton()
-{
+void TestAboutBox::frameIsFixedWithOnlyTheCloseButton() {
     RecordingPlatform platform;
     TForm2 box(platform);
     QCOMPARE(box.windowTitle(), QString("A propos"));
@@ -267,8 +255,7 @@ void TestAboutBox::frameIsFixedWithOnlyTheCloseButton()
     QVERIFY(!flags.testFlag(Qt::WindowContextHelpButtonHint));
 }
 
-void TestAboutBox::controlsStandAtTheirPlaces_data()
-{
+void TestAboutBox::controlsStandAtTheirPlaces_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QPoint>("topLeft");
     QTest::addColumn<QSize>("fixedSize");  // empty for labels sized to their caption
@@ -282,8 +269,7 @@ void TestAboutBox::controlsStandAtTheirPlaces_data()
     QTest::newRow("sbOK") << "sbOK" << QPoint(145, 158) << QSize(86, 50);
 }
 
-void TestAboutBox::controlsStandAtTheirPlaces()
-{
+void TestAboutBox::controlsStandAtTheirPlaces() {
     QFETCH(QString, name);
     QFETCH(QPoint, topLeft);
     QFETCH(QSize, fixedSize);
@@ -291,21 +277,20 @@ void TestAboutBox::controlsStandAtTheirPlaces()
     TForm2 box(platform);
     const QWidget* widget = control(box, qPrintable(name));
     QCOMPARE(widget->pos(), topLeft);
-    if (fixedSize.isValid())
-        QCOMPARE(widget->size(), fixedSize);
+    if (fixedSize.isValid()) QCOMPARE(widget->size(), fixedSize);
 }
 
-void TestAboutBox::fixedCaptionsFitTheirLabels_data()
-{
+void TestAboutBox::fixedCaptionsFitTheirLabels_data() {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
-    QTest::newRow("study title") << "Label3" << "Réseaux de neurones et reconnaissance de formes";
-    QTest::newRow("program") << "Label1"
-                             << "Programme de reconnaissance de formes utilisant un réseau de neurones artificiels.";
+    QTest::newRow("study title") << "Label3"
+                                 << "Réseaux de neurones et reconnaissance de formes";
+    QTest::newRow("program")
+        << "Label1"
+        << "Programme de reconnaissance de formes utilisant un réseau de neurones artificiels.";
 }
 
-void TestAboutBox::fixedCaptionsFitTheirLabels()
-{
+void TestAboutBox::fixedCaptionsFitTheirLabels() {
     QFETCH(QString, name);
     QFETCH(QString, caption);
     RecordingPlatform platform;
@@ -315,8 +300,8 @@ void TestAboutBox::fixedCaptionsFitTheirLabels()
     QVERIFY(label->wordWrap());
 
     const QFontMetrics metrics(label->font());
-    const QRect needed =
-        metrics.boundingRect(QRect(0, 0, label->width(), 1000), Qt::TextWordWrap | label->alignment(), caption);
+    const QRect needed = metrics.boundingRect(QRect(0, 0, label->width(), 1000),
+                                              Qt::TextWordWrap | label->alignment(), caption);
     QVERIFY2(needed.width() <= label->width(), qPrintable(QString::number(needed.width())));
     // Two lines: one line would mean the wrapping is not in play, three would be cut.
     QCOMPARE(needed.height() / metrics.height(), 2);
@@ -324,8 +309,7 @@ void TestAboutBox::fixedCaptionsFitTheirLabels()
              qPrintable(QString::number(label->heightForWidth(label->width()))));
 }
 
-void TestAboutBox::autoSizedCaptionsStayClearOfTheOkButton()
-{
+void TestAboutBox::autoSizedCaptionsStayClearOfTheOkButton() {
     RecordingPlatform platform;
     TForm2 box(platform);
     const QRect okButton = control(box, "sbOK")->geometry();
@@ -342,8 +326,7 @@ void TestAboutBox::autoSizedCaptionsStayClearOfTheOkButton()
     QVERIFY(QFontInfo(title).fixedPitch());
 }
 
-void TestAboutBox::okButtonShowsGlyphAndCaptionWithinItsWidth()
-{
+void TestAboutBox::okButtonShowsGlyphAndCaptionWithinItsWidth() {
     RecordingPlatform platform;
     TForm2 box(platform);
     auto* ok = control<SpeedButton>(box, "sbOK");
@@ -355,16 +338,14 @@ void TestAboutBox::okButtonShowsGlyphAndCaptionWithinItsWidth()
     QVERIFY(ok->contentWidth() <= ok->width());
 }
 
-void TestAboutBox::glyphIsACheckMarkInFourColoursLitFromTheUpperLeft()
-{
+void TestAboutBox::glyphIsACheckMarkInFourColoursLitFromTheUpperLeft() {
     const QImage glyph = drawCheckMarkGlyph();
     QCOMPARE(glyph.size(), QSize(16, 16));
     QCOMPARE(glyph.pixel(0, 15), white);
 
     QSet<QRgb> colours;
     for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            colours << glyph.pixel(x, y);
+        for (int x = 0; x < 16; ++x) colours << glyph.pixel(x, y);
     QCOMPARE(colours, QSet<QRgb>({white, highlight, body, shading}));
 
     // Light from the upper left: the body is rimmed all round, its upper and left faces
@@ -388,15 +369,13 @@ void TestAboutBox::glyphIsACheckMarkInFourColoursLitFromTheUpperLeft()
     }
 }
 
-void TestAboutBox::glyphBackgroundTakenFromTheBottomLeftPixelIsTransparent()
-{
+void TestAboutBox::glyphBackgroundTakenFromTheBottomLeftPixelIsTransparent() {
     QImage glyph = drawCheckMarkGlyph();
     // Another background colour, to show that it is the corner pixel that decides.
     const QRgb grey = qRgb(192, 192, 192);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
-            if (glyph.pixel(x, y) == white)
-                glyph.setPixel(x, y, grey);
+            if (glyph.pixel(x, y) == white) glyph.setPixel(x, y, grey);
 
     const QImage shown = transparentGlyph(glyph).toImage().convertToFormat(QImage::Format_ARGB32);
 
@@ -414,18 +393,15 @@ void TestAboutBox::glyphBackgroundTakenFromTheBottomLeftPixelIsTransparent()
     }
 }
 
-void TestAboutBox::applicationIconIsBuiltIntoTheLibrary()
-{
+void TestAboutBox::applicationIconIsBuiltIntoTheLibrary() {
     // A resource of a static library reaches the program only if it is linked in.
     const QImage icon(QStringLiteral(":/icons/formes.png"));
     QCOMPARE(icon.size(), QSize(64, 64));
     QVERIFY(icon.hasAlphaChannel());
 }
 
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     TestAboutBox test;
     return QTest::qExec(&test, argc, argv);

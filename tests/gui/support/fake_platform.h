@@ -10,7 +10,7 @@
 #include "platform/platform.h"
 
 class FakePlatform : public Platform {
-public:
+  public:
     QList<QStringList> openAnswers;  // one per openFiles call, in order
     QStringList saveAnswers;         // one per saveFile call, in order
 
@@ -40,6 +40,8 @@ public:
         errors << text;
         if (onBox) onBox();
     }
-    void openWithAssociatedProgram(const QString& pathOrAddress) override { opened << pathOrAddress; }
+    void openWithAssociatedProgram(const QString& pathOrAddress) override {
+        opened << pathOrAddress;
+    }
     void alert() override { ++alerts; }
 };

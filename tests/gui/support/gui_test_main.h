@@ -7,12 +7,12 @@
 
 #include "app_look.h"
 
-#define FORMES_GUI_TEST_MAIN(TestObject)                                          \
-    int main(int argc, char** argv) {                                             \
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))                       \
-            qputenv("QT_QPA_PLATFORM", "offscreen");                              \
-        QApplication app(argc, argv);                                             \
-        InstallFormesStyle(app);                                                  \
-        TestObject test;                                                          \
-        return QTest::qExec(&test, argc, argv);                                   \
+#define FORMES_GUI_TEST_MAIN(TestObject)                    \
+    int main(int argc, char** argv) {                       \
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) \
+            qputenv("QT_QPA_PLATFORM", "offscreen");        \
+        QApplication app(argc, argv);                       \
+        InstallFormesStyle(app);                            \
+        TestObject test;                                    \
+        return QTest::qExec(&test, argc, argv);             \
     }

@@ -42,7 +42,8 @@ struct WindowHarness {
     // An 8-bit grey BMP of w x h pixels, levels row-major from the top row.
     QString writeGrey(const QString& name, int w, int h, const std::vector<std::uint8_t>& grey) {
         const QString path = folder.filePath(name);
-        formes::testing::detail::Save(path.toStdString(), formes::testing::GreyBmpBytes(w, h, grey));
+        formes::testing::detail::Save(path.toStdString(),
+                                      formes::testing::GreyBmpBytes(w, h, grey));
         return path;
     }
     // A w x h image of one grey level.
@@ -89,8 +90,8 @@ struct WindowHarness {
     QStringList threeClassFiles() {
         std::vector<std::uint8_t> a(64, 255), b(64, 255), c(64, 255);
         for (int i = 0; i < 64; ++i) {
-            if (i % 8 < 4) a[i] = 0;    // left half dark
-            if (i / 8 < 4) b[i] = 0;    // top half dark
+            if (i % 8 < 4) a[i] = 0;            // left half dark
+            if (i / 8 < 4) b[i] = 0;            // top half dark
             if ((i % 8 + i / 8) % 2) c[i] = 0;  // checkerboard
         }
         return {writeGrey("gauche.bmp", 8, 8, a), writeGrey("haut.bmp", 8, 8, b),
