@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "auto_learning.h"
-#include "bmp_reader.h"
+#include "bmp/bmp_reader.h"
 #include "grey.h"
 #include "json_output.h"
 #include "learning.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "bmp_reader.h"
+#include "bmp/bmp_reader.h"
 #include "grey.h"
 
 namespace formes {

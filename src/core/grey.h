@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bmp_reader.h"
+#include "bmp/bmp_reader.h"
 
 namespace formes {
 

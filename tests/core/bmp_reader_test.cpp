@@ -2,7 +2,7 @@
 // mask layout, palette form and RLE escape, the row orders, every rejection with
 // its message, every truncation, and the sizing of an image too big to decode.
 
-#include "bmp_reader.h"
+#include "bmp/bmp_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bmp_reader.h"
+#include "bmp/bmp_reader.h"
 #include "errors.h"
 
 namespace formes {

@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "bmp_reader.h"
+#include "bmp/bmp_reader.h"
 
 namespace formes {
 namespace {

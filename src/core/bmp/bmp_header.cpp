@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "bmp_bytes.h"
 #include "errors.h"
 
 namespace formes::bmp {

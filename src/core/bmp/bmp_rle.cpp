@@ -1,6 +1,6 @@
-#include <vector>
+#include "bmp_rle.h"
 
-#include "bmp_decode.h"
+#include <vector>
 
 namespace formes::bmp {
 
@@ -10,27 +10,26 @@ namespace {
 // writes. Rows are counted from the bottom of the picture, as the stream goes.
 class RleStream {
   public:
-    RleStream(const BmpHeader& header, const BmpBytes& file)
+    RleStream(const BmpHeader& header, const BmpData& file)
         : file_(file),
+          stream_(file.pixels),
           width_(static_cast<std::size_t>(header.width)),
           height_(static_cast<std::size_t>(header.height)),
           nibbles_(header.encoding == Encoding::Rle4),
-          pos_(header.pixelOffset),
           // Pixels the stream skips (delta, early end of line or of bitmap) keep
           // index 0.
           indices_(width_ * height_, 0) {}
 
     std::vector<std::uint8_t> Decode() {
-        if (pos_ > file_.size) Truncated();
         for (;;) {
-            if (file_.size - pos_ < 2) {
+            if (stream_.size() - pos_ < 2) {
                 // A stream that ends once every row has been closed needs no
                 // end-of-bitmap code.
                 if (y_ >= height_) break;
                 Truncated();
             }
-            const std::uint8_t count = file_.data[pos_];
-            const std::uint8_t value = file_.data[pos_ + 1];
+            const std::uint8_t count = stream_[pos_];
+            const std::uint8_t value = stream_[pos_ + 1];
             pos_ += 2;
             if (count > 0) {
                 Repeat(count, value);
@@ -57,7 +56,7 @@ class RleStream {
     [[noreturn]] void Invalid() const { FailBmp(file_.name, "données RLE invalides"); }
 
     void Need(std::size_t bytes) const {
-        if (file_.size - pos_ < bytes) Truncated();
+        if (stream_.size() - pos_ < bytes) Truncated();
     }
 
     // n more pixels must fit in the current row, which must be inside the picture.
@@ -85,7 +84,7 @@ class RleStream {
         const std::size_t padded = bytes + bytes % 2;
         Need(padded);
         Room(n);
-        const std::uint8_t* src = file_.data + pos_;
+        const std::uint8_t* src = stream_.data() + pos_;
         for (std::size_t i = 0; i < n; ++i) {
             Put(nibbles_
                     ? static_cast<std::uint8_t>(i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F)
@@ -103,19 +102,20 @@ class RleStream {
     // Moves right and up; landing just past the last row ends the picture.
     void Delta() {
         Need(2);
-        const std::size_t dx = file_.data[pos_];
-        const std::size_t dy = file_.data[pos_ + 1];
+        const std::size_t dx = stream_[pos_];
+        const std::size_t dy = stream_[pos_ + 1];
         pos_ += 2;
         if (dx > width_ - x_ || dy > height_ - y_) Invalid();
         x_ += dx;
         y_ += dy;
     }
 
-    const BmpBytes& file_;
+    const BmpData& file_;
+    std::span<const std::uint8_t> stream_;
     std::size_t width_;
     std::size_t height_;
     bool nibbles_;
-    std::size_t pos_;
+    std::size_t pos_ = 0;
     std::size_t x_ = 0;
     std::size_t y_ = 0;
     std::vector<std::uint8_t> indices_;
@@ -123,7 +123,7 @@ class RleStream {
 
 }  // namespace
 
-void DecodeRle(const BmpHeader& header, const Palette& palette, const BmpBytes& file,
+void DecodeRle(const BmpHeader& header, const Palette& palette, const BmpData& file,
                std::uint8_t* rgb) {
     const std::vector<std::uint8_t> indices = RleStream(header, file).Decode();
     for (const std::uint8_t index : indices) {

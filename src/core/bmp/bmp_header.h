@@ -45,12 +45,4 @@ BmpHeader ParseBmpHeader(const std::uint8_t* data, std::size_t size, const std::
 // Throws BitmapError with the message "<name> : <reason>".
 [[noreturn]] void FailBmp(const std::string& name, const char* reason);
 
-inline std::uint16_t ReadU16(const std::uint8_t* p) {
-    return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
-}
-inline std::uint32_t ReadU32(const std::uint8_t* p) {
-    return static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-           (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24);
-}
-
 }  // namespace formes::bmp

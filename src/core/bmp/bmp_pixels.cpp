@@ -1,7 +1,6 @@
-#include <algorithm>
-#include <bit>
+#include "bmp_pixels.h"
 
-#include "bmp_decode.h"
+#include <bit>
 
 namespace formes::bmp {
 
@@ -36,22 +35,7 @@ void Put(std::uint8_t* rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 }  // namespace
 
-Palette ReadPalette(const BmpHeader& header, const BmpBytes& file) {
-    Palette palette{};
-    // The entries are bounded by the pixel data and by the end of the file; a
-    // shorter palette than declared leaves the other indices black.
-    const std::size_t end = std::min(header.pixelOffset, file.size);
-    const std::size_t room = end > header.paletteOffset ? end - header.paletteOffset : 0;
-    const std::size_t count =
-        std::min<std::size_t>(header.paletteCount, room / header.paletteEntrySize);
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* entry = file.data + header.paletteOffset + i * header.paletteEntrySize;
-        palette[i] = {entry[2], entry[1], entry[0]};
-    }
-    return palette;
-}
-
-void DecodeUncompressed(const BmpHeader& header, const Palette& palette, const BmpBytes& file,
+void DecodeUncompressed(const BmpHeader& header, const Palette& palette, const BmpData& file,
                         std::uint8_t* rgb) {
     const std::size_t width = static_cast<std::size_t>(header.width);
     const std::size_t height = static_cast<std::size_t>(header.height);
@@ -60,16 +44,14 @@ void DecodeUncompressed(const BmpHeader& header, const Palette& palette, const B
     const std::size_t stride = (width * bits + 31) / 32 * 4;
     // The last row needs no padding: some writers leave it out.
     const std::size_t needed = stride * (height - 1) + rowBytes;
-    if (header.pixelOffset > file.size || file.size - header.pixelOffset < needed) {
-        FailBmp(file.name, "données tronquées");
-    }
+    if (file.pixels.size() < needed) FailBmp(file.name, "données tronquées");
 
     const Channel red(header.masks[0]);
     const Channel green(header.masks[1]);
     const Channel blue(header.masks[2]);
     for (std::size_t y = 0; y < height; ++y) {
         const std::size_t fileRow = header.topDown ? y : height - 1 - y;
-        const std::uint8_t* src = file.data + header.pixelOffset + fileRow * stride;
+        const std::uint8_t* src = file.pixels.data() + fileRow * stride;
         std::uint8_t* dst = rgb + y * width * 3;
         for (std::size_t x = 0; x < width; ++x, dst += 3) {
             switch (bits) {

@@ -1,0 +1,18 @@
+#pragma once
+// The decoder of uncompressed pixel rows. Internal to the BMP reader.
+
+#include <cstdint>
+
+#include "bmp_bytes.h"
+#include "bmp_header.h"
+#include "bmp_palette.h"
+
+namespace formes::bmp {
+
+// Uncompressed rows: palette indices of 1, 2, 4 or 8 bits, or direct colours.
+// Writes width * height RGB pixels, row-major from the top row, into `rgb` (sized
+// by the caller); throws BitmapError when the rows are cut short.
+void DecodeUncompressed(const BmpHeader& header, const Palette& palette, const BmpData& file,
+                        std::uint8_t* rgb);
+
+}  // namespace formes::bmp

@@ -1,0 +1,130 @@
+#include "bmp_reader.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "bmp_bytes.h"
+#include "bmp_header.h"
+#include "bmp_palette.h"
+#include "bmp_pixels.h"
+#include "bmp_rle.h"
+
+namespace formes {
+
+namespace {
+
+// Beyond this many pixels a decode would need hundreds of megabytes: such a
+// header is not taken at its word.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+
+bool FitsIn(const bmp::BmpHeader& header, std::int32_t maxSide) {
+    return header.width <= maxSide && header.height <= maxSide;
+}
+
+bool IsRle(const bmp::BmpHeader& header) {
+    return header.encoding == bmp::Encoding::Rle8 || header.encoding == bmp::Encoding::Rle4;
+}
+
+std::size_t PixelCount(const bmp::BmpHeader& header, const std::string& name) {
+    const std::uint64_t pixels =
+        static_cast<std::uint64_t>(header.width) * static_cast<std::uint64_t>(header.height);
+    if (pixels > kMaxPixels) bmp::FailBmp(name, "dimensions déraisonnables");
+    return static_cast<std::size_t>(pixels);
+}
+
+// The bytes of an uncompressed image's rows: nothing after its last row is
+// looked at, so a file reader need not load more.
+std::uint64_t UncompressedBytes(const bmp::BmpHeader& header) {
+    const std::uint64_t width = static_cast<std::uint64_t>(header.width);
+    const std::uint64_t bits = static_cast<std::uint64_t>(header.bitCount);
+    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
+    return stride * static_cast<std::uint64_t>(header.height);
+}
+
+// The image of a checked header whose sides fit, decoded from its parts.
+RgbImage Decode(const bmp::BmpHeader& header, const bmp::BmpData& file) {
+    const std::size_t pixels = PixelCount(header, file.name);
+    const bmp::Palette palette = bmp::ReadPalette(header, file.palette);
+    RgbImage image;
+    image.width = header.width;
+    image.height = header.height;
+    std::vector<std::uint8_t> rgb(pixels * 3);
+    if (IsRle(header)) {
+        bmp::DecodeRle(header, palette, file, rgb.data());
+    } else {
+        bmp::DecodeUncompressed(header, palette, file, rgb.data());
+    }
+    image.rgb = std::move(rgb);
+    return image;
+}
+
+RgbImage SizedOnly(const bmp::BmpHeader& header) {
+    RgbImage image;
+    image.width = header.width;
+    image.height = header.height;
+    return image;
+}
+
+// The file's bytes from `begin` up to `end` (both within the file).
+std::span<const std::uint8_t> Part(const std::uint8_t* data, std::size_t begin, std::size_t end) {
+    return begin < end ? std::span<const std::uint8_t>(data + begin, end - begin)
+                       : std::span<const std::uint8_t>();
+}
+
+[[noreturn]] void Unreadable(const std::string& path) { bmp::FailBmp(path, "fichier illisible"); }
+
+// `count` bytes of the file from byte `offset`.
+std::vector<std::uint8_t> ReadAt(std::ifstream& in, std::uint64_t offset, std::uint64_t count,
+                                 const std::string& path) {
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
+    if (count == 0) return bytes;
+    in.seekg(static_cast<std::streamoff>(offset));
+    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
+    if (!in || static_cast<std::uint64_t>(in.gcount()) != count) Unreadable(path);
+    return bytes;
+}
+
+}  // namespace
+
+RgbImage ReadBmp(const std::uint8_t* data, std::size_t size, const std::string& name,
+                 std::int32_t maxSide) {
+    const bmp::BmpHeader header = bmp::ParseBmpHeader(data, size, name);
+    if (!FitsIn(header, maxSide)) return SizedOnly(header);
+    const std::size_t pixelOffset = std::min(header.pixelOffset, size);
+    const bmp::BmpData file{Part(data, header.paletteOffset, pixelOffset),
+                            Part(data, pixelOffset, size), name};
+    return Decode(header, file);
+}
+
+RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) Unreadable(path);
+    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
+    if (error) Unreadable(path);
+    std::ifstream in(path, std::ios::binary);
+    if (!in) Unreadable(path);
+
+    // The header alone says whether the pixels are wanted; a huge image is sized
+    // from its first bytes.
+    const std::vector<std::uint8_t> prefix =
+        ReadAt(in, 0, std::min<std::uint64_t>(fileSize, bmp::kMaxHeaderBytes), path);
+    const bmp::BmpHeader header = bmp::ParseBmpHeader(prefix.data(), prefix.size(), path);
+    if (!FitsIn(header, maxSide)) return SizedOnly(header);
+    PixelCount(header, path);  // an unreasonable size is refused before the body is loaded
+
+    // Only the palette and the pixel data are read, each from its own offset.
+    const std::uint64_t pixelOffset = std::min<std::uint64_t>(header.pixelOffset, fileSize);
+    const std::uint64_t paletteEnd = std::min<std::uint64_t>(
+        pixelOffset,
+        header.paletteOffset + std::uint64_t{header.paletteCount} * header.paletteEntrySize);
+    const std::vector<std::uint8_t> palette =
+        ReadAt(in, header.paletteOffset,
+               paletteEnd > header.paletteOffset ? paletteEnd - header.paletteOffset : 0, path);
+    std::uint64_t pixelBytes = fileSize - pixelOffset;
+    if (!IsRle(header)) pixelBytes = std::min(pixelBytes, UncompressedBytes(header));
+    const std::vector<std::uint8_t> pixels = ReadAt(in, pixelOffset, pixelBytes, path);
+    return Decode(header, bmp::BmpData{palette, pixels, path});
+}
+
+}  // namespace formes
