@@ -92,6 +92,7 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
 
     connectHandlers();
     FormCreate();
+    updateActions();
 
     move(301, 149);
     resize(632, 453);
@@ -291,9 +292,4 @@ void TF::selectClassSilently(int row) {
 void TF::clearResults() {
     const QSignalBlocker blocker(ui->lsbResults);
     ui->lsbResults->clear();
-}
-
-void TF::disableManualLearning() {
-    ui->btnLearn->setEnabled(false);
-    ui->cmbLearn->setEnabled(false);
 }

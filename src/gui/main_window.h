@@ -60,8 +60,6 @@ class TF : public QWidget {
     void lsbTestKeyUp(int key);
     void ShowShape(formes::ListKind list, int index);
     void showImageSize();
-    void updateIncludeShapesAvailability();
-    void updateListEditingAvailability();
 
     // Selection, manual learning, evaluation and re-drawing the weights.
     void lsbClick(formes::ListKind list);
@@ -84,12 +82,21 @@ class TF : public QWidget {
     formes::Continuity readContinuity() const;
     float readThreshold() const;
 
+    // Every control's enabled state, from the model and the window's state below;
+    // run after each change of either.
+    void updateActions();
+    // Notes whether the shapes form whole groups of the classes, for "inclure formes".
+    void checkShapeGroups();
+    // Whether the shapes take part in the evaluation and in an automatic run.
+    bool includeShapes() const;
+
     QListWidget* listWidget(formes::ListKind list) const;
     static int selectedRow(const QListWidget* list);
     void selectSilently(QListWidget* list, int row);
     void selectClassSilently(int row);
     void clearResults();
-    void disableManualLearning();
+    // The latest recognition no longer describes the selected entry.
+    void endRecognition();
     QString openFolder() const;
 
     template <class Body>
@@ -111,4 +118,9 @@ class TF : public QWidget {
     bool running_ = false;        // an automatic run is in progress
     bool quitRequested_ = false;  // a close came during a run: close once it ends
     bool rowChangedSincePress_ = false;
+    // A selection recognised its entry and nothing has removed an entry or ended an
+    // automatic run since: "apprendre" and the class selector are available.
+    bool recognitionCurrent_ = false;
+    // The shapes formed whole groups of the classes at the last add or removal.
+    bool shapesFormGroups_ = false;
 };

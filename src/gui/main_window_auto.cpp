@@ -30,11 +30,11 @@ class AutoRunGuard {
   public:
     explicit AutoRunGuard(TF& window) : window_(window) {
         window_.running_ = true;
-        window_.updateListEditingAvailability();
+        window_.updateActions();
     }
     ~AutoRunGuard() {
         window_.running_ = false;
-        window_.updateListEditingAvailability();
+        window_.updateActions();
         if (window_.quitRequested_) {
             window_.quitRequested_ = false;
             QMetaObject::invokeMethod(&window_, &QWidget::close, Qt::QueuedConnection);
@@ -64,8 +64,7 @@ void TF::btnAutoLearnClick() {
 
     formes::AutoLearningOptions options;
     options.threshold = readThreshold();
-    options.includeShapes = ui->cbIncludeF->isChecked() && ui->cbIncludeF->isEnabledTo(ui->plAA) &&
-                            model_.ShapeCount > 0;
+    options.includeShapes = includeShapes();
     options.order = ui->rbAAtypeSSP->isChecked() ? formes::PresentationOrder::RestartAfterFailure
                                                  : formes::PresentationOrder::Sequential;
     options.stopRule =
@@ -90,10 +89,10 @@ void TF::btnAutoLearnClick() {
 
     ui->lbAAapprent->setText(QStringLiteral("%1 apprentissages").arg(result.learnings));
     ui->lbAArecon->setText(QStringLiteral("%1 reconnaissances").arg(result.recognitions));
-    clearResults();
-    disableManualLearning();
+    endRecognition();
+    updateActions();
     ui->btnAutoLearn->setText(kIdleCaption);
     platform_.alert();
 }
 
-void TF::rbAAarretJusteClick() { ui->edAAarretE2->setEnabled(ui->rbAAarretE2->isChecked()); }
+void TF::rbAAarretJusteClick() { updateActions(); }

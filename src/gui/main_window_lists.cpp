@@ -84,22 +84,15 @@ void TF::btnAddClick(formes::ListKind list) {
             const int chosen = ui->cmbLearn->currentIndex();
             ui->cmbLearn->addItem(EntryText(file));
             ui->cmbLearn->setCurrentIndex(chosen);
-            if (model_.ClassCount == 1) {
-                ui->btnInitialize->setEnabled(true);
-                ui->btnLoadANN->setEnabled(true);
-                ui->btnSaveANN->setEnabled(true);
-                ui->plAA->setEnabled(true);
-            }
-            ui->btnZapL->setEnabled(true);
-        } else {
-            ui->btnZapT->setEnabled(true);
         }
+        updateActions();
     }
     if (model_.Count(list) > first) {
         ShowShape(list, first);
         selectSilently(entries, first);
     }
-    updateIncludeShapesAvailability();
+    checkShapeGroups();
+    updateActions();
 }
 
 void TF::showImageSize() {
@@ -115,8 +108,7 @@ void TF::btnZapLClick() {
     const int k = selectedRow(ui->lsbLearn);
     if (k < 0 || k >= model_.ClassCount) return;
     formes::RemoveClass(model_, k);
-    clearResults();
-    disableManualLearning();
+    endRecognition();
     {
         const QSignalBlocker listBlocker(ui->lsbLearn);
         const QSignalBlocker comboBlocker(ui->cmbLearn);
@@ -127,15 +119,9 @@ void TF::btnZapLClick() {
         if (wasChosen) ui->cmbLearn->setCurrentIndex(-1);
     }
     selectSilently(ui->lsbLearn, k < ui->lsbLearn->count() ? k : k - 1);
-    if (model_.ClassCount == 0) {
-        ui->btnZapL->setEnabled(false);
-        ui->btnInitialize->setEnabled(false);
-        ui->btnLoadANN->setEnabled(false);
-        ui->btnSaveANN->setEnabled(false);
-        ui->plAA->setEnabled(false);
-    }
+    checkShapeGroups();
+    updateActions();
     ui->lsbLearn->setFocus();
-    updateIncludeShapesAvailability();
 }
 
 void TF::btnZapTClick() {
@@ -147,13 +133,12 @@ void TF::btnZapTClick() {
         const QSignalBlocker blocker(ui->lsbTest);
         delete ui->lsbTest->takeItem(s);
     }
-    clearResults();
-    disableManualLearning();
-    if (model_.ShapeCount == 0) ui->btnZapT->setEnabled(false);
+    endRecognition();
+    checkShapeGroups();
+    updateActions();
     ui->lsbTest->setFocus();
     // The shape list is left without a selection, so a second removal does nothing.
     selectSilently(ui->lsbTest, -1);
-    updateIncludeShapesAvailability();
 }
 
 void TF::lsbLearnKeyUp(int key) {
@@ -172,18 +157,6 @@ void TF::lsbTestKeyUp(int key) {
     } else if (key == Qt::Key_Delete) {
         btnZapTClick();
     }
-}
-
-void TF::updateIncludeShapesAvailability() {
-    ui->cbIncludeF->setEnabled(formes::ShapesFormWholeGroups(model_));
-}
-
-void TF::updateListEditingAvailability() {
-    // During an automatic run the lists must keep describing the run's entries.
-    ui->btnAddL->setEnabled(!running_);
-    ui->btnAddT->setEnabled(!running_);
-    ui->btnZapL->setEnabled(!running_ && model_.ClassCount > 0);
-    ui->btnZapT->setEnabled(!running_ && model_.ShapeCount > 0);
 }
 
 void TF::ShowShape(formes::ListKind list, int index) {

@@ -29,10 +29,8 @@ void TF::lsbClick(formes::ListKind list) {
         }
         LastListClicked = 1;
     }
-    if (!ui->btnLearn->isEnabled()) {
-        ui->btnLearn->setEnabled(true);
-        ui->cmbLearn->setEnabled(true);
-    }
+    recognitionCurrent_ = true;
+    updateActions();
     FillResults(winner);
 }
 
@@ -91,8 +89,7 @@ void TF::btnLearnClick() {
 }
 
 void TF::Evaluate() {
-    const bool includeShapes = ui->cbIncludeF->isChecked() && ui->cbIncludeF->isEnabledTo(ui->plAA);
-    const auto figures = formes::Evaluate(model_, includeShapes);
+    const auto figures = formes::Evaluate(model_, includeShapes());
     if (!figures) return;
     const formes::EvaluationTexts texts = formes::FormatEvaluation(*figures, decimalSeparator());
     ui->edResEval1->setText(QString::fromStdString(texts.gapMean));

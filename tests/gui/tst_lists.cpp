@@ -120,6 +120,18 @@ class ListsTest : public QObject {
         QCOMPARE(h.list("lsbLearn")->selectedItems().size(), 0);
     }
 
+    void anAddEndedByAnErrorLeavesIncludeShapesAsItWas() {
+        WindowHarness h;
+        h.addClasses({h.writePlain("a.bmp", 8, 8, 0), h.writePlain("b.bmp", 8, 8, 0)});
+        QVERIFY(h.control("cbIncludeF")->isEnabledTo(h.control("plAA")));
+        // One shape for two classes is no whole group, but the add ends before the
+        // availability is set again.
+        h.addShapes({h.writePlain("s.bmp", 8, 8, 0), h.writeBytes("faux.bmp", "not a bitmap")});
+        QCOMPARE(h.model.ShapeCount, 1);
+        QVERIFY(h.button("btnZapT")->isEnabled());
+        QVERIFY(h.control("cbIncludeF")->isEnabledTo(h.control("plAA")));
+    }
+
     void theInitIntervalIsReadForClassesOnly() {
         WindowHarness h;
         h.edit("edIntInit")->setText("abc");
