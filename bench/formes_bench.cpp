@@ -1,29 +1,30 @@
-// Speed of the engine's loops beside the literal loops, on the same models, after
-// checking that both give the same bits. Each engine figure is reported as a ratio
-// against its literal baseline measured in the same run.
+// Speed of the engine's loops beside the reference model's plain loops, on the same
+// models (the core tests check that both give the same bits). Each engine figure is
+// reported as a ratio against its reference baseline measured in the same run.
 //
-//   formes_bench [Google Benchmark options]   check, then time, then the ratios
-//   formes_bench --check                      check only (exit 1 on a difference)
+//   formes_bench [Google Benchmark options]
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "auto_learning.h"
-#include "bench_data.h"
-#include "equivalence.h"
 #include "evaluation.h"
 #include "learning.h"
-#include "literal_model.h"
+#include "model_sets.h"
 #include "recognition.h"
+#include "reference_model.h"
 
 namespace formes::bench {
 namespace {
+
+using testing::DigitsModel;
+using testing::RandomModel;
+using testing::SamplesModel;
 
 struct Engine {
     static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) {
@@ -41,19 +42,19 @@ struct Engine {
     }
 };
 
-struct Literal {
+struct Reference {
     static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) {
-        return literal::Recognize(m, l, i);
+        return reference::Recognize(m, l, i);
     }
     static void LearnStep(AnnModel& m, ListKind l, std::int32_t i, std::int32_t e, Continuity c) {
-        literal::LearnStep(m, l, i, e, c);
+        reference::LearnStep(m, l, i, e, c);
     }
     static std::optional<EvaluationFigures> Evaluate(AnnModel& m, bool s) {
-        return literal::Evaluate(m, s);
+        return reference::Evaluate(m, s);
     }
     static AutoLearningResult Run(AnnModel& m, const AutoLearningOptions& o,
                                   const AutoLearningCallbacks& c) {
-        return literal::RunAutoLearning(m, o, c);
+        return reference::RunAutoLearning(m, o, c);
     }
 };
 
@@ -107,8 +108,8 @@ template <typename Function>
 void RegisterPair(const std::string& name, Function function) {
     benchmark::RegisterBenchmark((name + "/engine").c_str(),
                                  [function](benchmark::State& s) { function(s, Engine{}); });
-    benchmark::RegisterBenchmark((name + "/literal").c_str(),
-                                 [function](benchmark::State& s) { function(s, Literal{}); });
+    benchmark::RegisterBenchmark((name + "/reference").c_str(),
+                                 [function](benchmark::State& s) { function(s, Reference{}); });
 }
 
 void RegisterAll() {
@@ -142,7 +143,7 @@ void RegisterAll() {
     });
 }
 
-// The console report, plus each engine figure's ratio to its literal baseline.
+// The console report, plus each engine figure's ratio to its reference baseline.
 class RatioReporter : public benchmark::ConsoleReporter {
   public:
     // Colours only on a terminal, as the library's own reporter does.
@@ -158,7 +159,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 
     void PrintRatios() const {
         std::printf(
-            "\nSpeed of the engine against the literal loops (literal time / engine time):\n");
+            "\nSpeed of the engine against the reference model (reference time / engine time):\n");
         for (const auto& [name, engineTime] : times_) {
             const std::string suffix = "/engine";
             if (name.size() < suffix.size() ||
@@ -166,9 +167,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
                 continue;
             }
             const std::string base = name.substr(0, name.size() - suffix.size());
-            const auto literal = times_.find(base + "/literal");
-            if (literal == times_.end() || engineTime <= 0) continue;
-            std::printf("  %-32s %6.2f x\n", base.c_str(), literal->second / engineTime);
+            const auto reference = times_.find(base + "/reference");
+            if (reference == times_.end() || engineTime <= 0) continue;
+            std::printf("  %-32s %6.2f x\n", base.c_str(), reference->second / engineTime);
         }
     }
 
@@ -180,29 +181,8 @@ class RatioReporter : public benchmark::ConsoleReporter {
 }  // namespace formes::bench
 
 int main(int argc, char** argv) {
-    bool checkOnly = false;
-    std::vector<char*> args;
-    for (int i = 0; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--check") == 0)
-            checkOnly = true;
-        else
-            args.push_back(argv[i]);
-    }
-    int count = int(args.size());
-
-    std::vector<std::string> log;
-    const std::vector<std::string> failures = formes::bench::CheckEquivalence(log);
-    for (const auto& line : log) std::printf("%s\n", line.c_str());
-    if (!failures.empty()) {
-        std::fprintf(stderr, "the engine and the literal loops differ; no timing:\n");
-        for (const auto& failure : failures) std::fprintf(stderr, "  %s\n", failure.c_str());
-        return 1;
-    }
-    std::printf("engine and literal loops give identical bits\n");
-    if (checkOnly) return 0;
-
-    benchmark::Initialize(&count, args.data());
-    if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     formes::bench::RegisterAll();
     formes::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

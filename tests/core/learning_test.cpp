@@ -13,6 +13,7 @@
 #include "model_builders.h"
 #include "random_weights.h"
 #include "recognition.h"
+#include "reference_model.h"
 
 namespace formes {
 namespace {
@@ -294,41 +295,6 @@ TEST(LearnStep, AFaultStopsAtTheChangeThatRaisedIt) {
 namespace formes {
 namespace {
 
-// The step as its rule reads, one change after the other, for comparison with the
-// engine's faster forms (tables of products on larger images).
-void PlainLearnStep(AnnModel& m, ListKind list, std::int32_t index, std::int32_t e,
-                    Continuity continuity) {
-    const std::int32_t f = m.Winner;
-    const std::int32_t g = SafeRunnerUp(m);
-    std::int32_t s = e, d = f;
-    long double z;
-    if (e == f) {
-        s = f;
-        d = g;
-        z = (1.0f - ((static_cast<long double>(m.Output(f)) - m.Output(g)) + 0.01)) * 25.0f;
-    } else {
-        z = ((static_cast<long double>(m.Output(f)) - m.Output(e)) + 0.01) * 25.0f;
-    }
-    const float t = float(Sigmoid(float(z)) * 0.2L - 0.1);
-    const std::int32_t width = m.ShapeWidth;
-    for (std::int32_t y = 0; y < m.ShapeHeight; ++y)
-        for (std::int32_t x = 0; x < width; ++x) {
-            const std::int32_t j = y * width + x;
-            const std::int32_t p = m.Image(list, index)[j];
-            const std::int32_t r = m.Image(ListKind::Classes, d)[j];
-            const long double darkness = (255 - p) * (1.0L / 255);
-            const long double contrast = (r - p) * (1.0L / 255);
-            float& ws = m.NeuronBlock(s)[j];
-            ws = float(ws + darkness * t * (1.0L / 3));
-            ws = float(ws + contrast * t * 3.0f);
-            ConstrainWeight(m, s, x, y, continuity);
-            float& wd = m.NeuronBlock(d)[j];
-            wd = float(wd - darkness * t);
-            wd = float(wd - contrast * t * 0.5f);
-            ConstrainWeight(m, d, x, y, continuity);
-        }
-}
-
 struct EquivalenceCase {
     std::int32_t width, height, classes;
     Continuity continuity;
@@ -360,7 +326,7 @@ TEST_P(LearnStepEquivalence, GivesTheBitsOfThePlainStep) {
         const std::int32_t expected = round % 3 == 0 ? model.Winner : (index + round) % c.classes;
         AnnModel plain = model;
         LearnStep(model, list, index, expected, c.continuity);
-        PlainLearnStep(plain, list, index, expected, c.continuity);
+        reference::LearnStep(plain, list, index, expected, c.continuity);
         ASSERT_EQ(0, std::memcmp(model.Weights.data(), plain.Weights.data(),
                                  model.Weights.size() * sizeof(float)))
             << "round " << round;

@@ -12,6 +12,7 @@
 
 #include "errors.h"
 #include "model_builders.h"
+#include "reference_model.h"
 
 namespace formes {
 namespace {
@@ -179,35 +180,6 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"InfinitiesCancel", {kInf, -kInf}, "opération en virgule flottante invalide"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// The plain transcription: one neuron after the other, one pixel after the other.
-void LiteralRecognize(AnnModel& model, ListKind list, std::int32_t index) {
-    const std::uint8_t* image = model.Image(list, index);
-    float best = 0;
-    float second = 0;
-    std::int32_t winner = 0;
-    for (std::int32_t k = 0; k < model.ClassCount; ++k) {
-        float sum = 0;
-        for (std::int32_t j = 0; j < model.PixelCount(); ++j) {
-            const long double product =
-                static_cast<long double>(255 - image[j]) * model.NeuronBlock(k)[j];
-            sum = static_cast<float>(product * (1.0L / 255) + sum);
-        }
-        const float o = static_cast<float>(Sigmoid(sum));
-        model.Output(k) = o;
-        if (std::isgreater(o, best)) {
-            second = best;
-            model.RunnerUp = winner;
-            best = o;
-            winner = k;
-        }
-        if (std::isgreater(o, second) && std::isless(o, best)) {
-            second = o;
-            model.RunnerUp = k;
-        }
-    }
-    model.Winner = winner;
-}
-
 // Weights from the whole range the file can bring: small, at the clamps, far
 // outside them, denormal, and NaN.
 float ExtremeWeight(std::mt19937& engine) {
@@ -252,7 +224,7 @@ TEST(Recognize, InterleavedNeuronsGiveTheBitsOfOneAtATime) {
                 AnnModel literal = model;
                 model.RunnerUp = literal.RunnerUp = 99;
                 Recognize(model, ListKind::Classes, index);
-                LiteralRecognize(literal, ListKind::Classes, index);
+                reference::Recognize(literal, ListKind::Classes, index);
                 ASSERT_EQ(model.Winner, literal.Winner) << width << "x" << height << " " << classes;
                 ASSERT_EQ(model.RunnerUp, literal.RunnerUp)
                     << width << "x" << height << " " << classes;

@@ -1,14 +1,14 @@
 #pragma once
-// The models the benchmarks run on: random images and weights of a given size, the
-// 8 x 8 digits (random images of that size when the shared data set is absent) and
-// the bundled samples.
+// The larger models the equivalence tests and the benchmarks run on: random images
+// and weights of a given size, the 8 x 8 digits (random images of that size when the
+// shared data set is absent) and the bundled samples.
 
 #include <cstdint>
 #include <string>
 
 #include "ann_model.h"
 
-namespace formes::bench {
+namespace formes::testing {
 
 // `classes` class images and `shapes` shape images of random grey levels, weights
 // drawn from [-r, r], every Output 0. The same seed gives the same model.
@@ -29,4 +29,4 @@ AnnModel RawDigitsModel(std::string& source);
 // seed with the default init interval.
 AnnModel SamplesModel(std::uint32_t seed);
 
-}  // namespace formes::bench
+}  // namespace formes::testing

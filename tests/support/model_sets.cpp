@@ -1,4 +1,4 @@
-#include "bench_data.h"
+#include "model_sets.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -11,7 +11,7 @@
 #include "random_weights.h"
 #include "recognition.h"
 
-namespace formes::bench {
+namespace formes::testing {
 namespace {
 
 constexpr std::int32_t kDigitClasses = 10;
@@ -128,4 +128,4 @@ AnnModel SamplesModel(std::uint32_t seed) {
     return model;
 }
 
-}  // namespace formes::bench
+}  // namespace formes::testing
