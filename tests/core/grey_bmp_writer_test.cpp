@@ -1,0 +1,112 @@
+// Our grey BMP writer: the bytes match the fixture writer's layout, and our reader
+// gives back every level bit for bit, over sizes that need every amount of row
+// padding.
+
+#include "bmp/grey_bmp_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+
+#include "bmp/bmp_reader.h"
+#include "bmp_writer.h"
+#include "grey.h"
+
+namespace formes {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PictureSize {
+    std::int32_t width;
+    std::int32_t height;
+};
+
+void PrintTo(const PictureSize& size, std::ostream* out) {
+    *out << size.width << " x " << size.height;
+}
+
+// Levels that differ from pixel to pixel and, from 256 pixels on, take every value
+// (167 is prime to 256).
+std::vector<std::uint8_t> Levels(PictureSize size) {
+    std::vector<std::uint8_t> levels(std::size_t(size.width) * std::size_t(size.height));
+    for (std::size_t i = 0; i < levels.size(); ++i)
+        levels[i] =
+            std::uint8_t((i * 167 + std::size_t(size.width) * 7 + std::size_t(size.height)) % 256);
+    return levels;
+}
+
+class GreyBmpSizes : public ::testing::TestWithParam<PictureSize> {};
+
+TEST_P(GreyBmpSizes, HasTheUsualLayout) {
+    const PictureSize size = GetParam();
+    const auto levels = Levels(size);
+    EXPECT_EQ(EncodeGreyBmp(size.width, size.height, levels),
+              testing::GreyBmpBytes(size.width, size.height, levels));
+}
+
+TEST_P(GreyBmpSizes, ReadsBackBitForBit) {
+    const PictureSize size = GetParam();
+    const auto levels = Levels(size);
+    const auto bytes = EncodeGreyBmp(size.width, size.height, levels);
+    const RgbImage image = ReadBmp(bytes.data(), bytes.size(), "drawn.bmp", 1000);
+    ASSERT_TRUE(image.decoded());
+    EXPECT_EQ(image.width, size.width);
+    EXPECT_EQ(image.height, size.height);
+    EXPECT_EQ(ToGrey(image), levels);
+}
+
+std::vector<PictureSize> Sizes() {
+    std::vector<PictureSize> sizes;
+    // Widths 1 to 9 need 3, 2, 1 and 0 bytes of padding, twice over.
+    for (std::int32_t width = 1; width <= 9; ++width)
+        for (std::int32_t height : {1, 2, 5}) sizes.push_back({width, height});
+    for (PictureSize size : {PictureSize{16, 16}, PictureSize{13, 7}, PictureSize{1, 160},
+                             PictureSize{159, 1}, PictureSize{160, 160}, PictureSize{161, 3}})
+        sizes.push_back(size);
+    return sizes;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, GreyBmpSizes, ::testing::ValuesIn(Sizes()),
+                         [](const ::testing::TestParamInfo<PictureSize>& info) {
+                             return "w" + std::to_string(info.param.width) + "_h" +
+                                    std::to_string(info.param.height);
+                         });
+
+class GreyBmpFile : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("formes_grey_bmp_" +
+                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    fs::path dir_;
+};
+
+TEST_F(GreyBmpFile, ReplacesAnExistingFileAndLeavesNothingBeside) {
+    const std::string path = (dir_ / "dessin.bmp").string();
+    { std::ofstream(path) << "an older file, longer than nothing"; }
+    const std::vector<std::uint8_t> levels{0, 128, 255, 7, 9, 200};
+    const BmpWriteResult result = WriteGreyBmp(path, 3, 2, levels);
+    EXPECT_TRUE(result.written);
+    EXPECT_EQ(ToGrey(ReadBmpFile(path, 160)), levels);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(GreyBmpFile, MissingFolderIsReportedWithThePath) {
+    const std::string path = (dir_ / "absent" / "dessin.bmp").string();
+    const BmpWriteResult result = WriteGreyBmp(path, 1, 1, {0});
+    EXPECT_FALSE(result.written);
+    EXPECT_EQ(result.message, "impossible d'écrire " + path);
+    EXPECT_FALSE(fs::exists(dir_ / "absent"));
+}
+
+}  // namespace
+}  // namespace formes
