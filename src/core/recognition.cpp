@@ -91,28 +91,75 @@ void Sums(std::int32_t count, const std::uint8_t* image, const float* weights, s
     }
 }
 
-// The selection of the winner and the runner-up as the neurons come in order.
+// The selection of the winner and the runner-up as the neurons come in order; each
+// output goes to `store`, the runner-up is updated in place.
+template <class StoreOutput>
 struct Selection {
+    std::int32_t& runnerUp;
+    StoreOutput store;
     float best = 0;
     float second = 0;
     std::int32_t winner = 0;
 
-    void Offer(AnnModel& model, std::int32_t k, float sum) {
+    void Offer(std::int32_t k, float sum) {
         const float o = SigmoidOutput(sum);
-        model.Output(k) = o;
+        store(k, o);
         // Quiet comparisons: a NaN output (from NaN weights) is simply never chosen.
         if (std::isgreater(o, best)) {
             second = best;
-            model.RunnerUp = winner;
+            runnerUp = winner;
             best = o;
             winner = k;
         }
         if (std::isgreater(o, second) && std::isless(o, best)) {
             second = o;
-            model.RunnerUp = k;
+            runnerUp = k;
         }
     }
 };
+
+// Runs every neuron of `model` on `image` and returns the winner; the one loop
+// behind Recognize and RecognizeImage, which differ only in where outputs go.
+template <class StoreOutput>
+std::int32_t RunNeurons(const AnnModel& model, const std::uint8_t* image, std::int32_t& runnerUp,
+                        StoreOutput store) {
+    const std::int32_t pixels = model.PixelCount();
+    const std::size_t stride = std::size_t(model.BlockSize());
+    const std::int32_t count = model.ClassCount;
+
+    // Groups as even as possible: 10 neurons make one group, 26 give 9 + 9 + 8.
+    const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
+    Selection<StoreOutput> selection{runnerUp, store};
+    std::int32_t g = 0;
+    std::int32_t first = 0;
+    while (g < groups) {
+        // The flags are cleared and tested once per chunk of groups; the outputs of
+        // a chunk are stored only once its sums are known to be sound.
+        float sums[kChunkGroups * kMaxGroup];
+        const std::int32_t chunkFirst = first;
+        ClearFloatFaults();
+        for (std::int32_t c = 0; c < kChunkGroups && g < groups; ++c, ++g) {
+            const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
+            Sums(size, image, model.NeuronBlock(first), stride, pixels,
+                 sums + (first - chunkFirst));
+            first += size;
+        }
+        if (!FloatFaultRaisedIn(sums)) {
+            for (std::int32_t k = chunkFirst; k < first; ++k)
+                selection.Offer(k, sums[k - chunkFirst]);
+            continue;
+        }
+        // Redo the chunk one neuron at a time: the neurons before the faulty one
+        // take their outputs, then the fault is thrown.
+        for (std::int32_t k = chunkFirst; k < first; ++k) {
+            ClearFloatFaults();
+            const float sum = NeuronSum(image, model.NeuronBlock(k), pixels);
+            ThrowOnFloatFaultIn(sum);
+            selection.Offer(k, sum);
+        }
+    }
+    return selection.winner;
+}
 
 }  // namespace
 
@@ -147,44 +194,17 @@ long double Sigmoid(float x) {
 }
 
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index) {
-    const std::uint8_t* image = model.Image(list, index);
-    const std::int32_t pixels = model.PixelCount();
-    const std::size_t stride = std::size_t(model.BlockSize());
-    const std::int32_t count = model.ClassCount;
+    const std::int32_t winner =
+        RunNeurons(model, model.Image(list, index), model.RunnerUp,
+                   [&model](std::int32_t k, float o) { model.Output(k) = o; });
+    model.Winner = winner;
+    return winner;
+}
 
-    // Groups as even as possible: 10 neurons make one group, 26 give 9 + 9 + 8.
-    const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
-    Selection selection;
-    std::int32_t g = 0;
-    std::int32_t first = 0;
-    while (g < groups) {
-        // The flags are cleared and tested once per chunk of groups; the outputs of
-        // a chunk are stored only once its sums are known to be sound.
-        float sums[kChunkGroups * kMaxGroup];
-        const std::int32_t chunkFirst = first;
-        ClearFloatFaults();
-        for (std::int32_t c = 0; c < kChunkGroups && g < groups; ++c, ++g) {
-            const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
-            Sums(size, image, model.NeuronBlock(first), stride, pixels,
-                 sums + (first - chunkFirst));
-            first += size;
-        }
-        if (!FloatFaultRaisedIn(sums)) {
-            for (std::int32_t k = chunkFirst; k < first; ++k)
-                selection.Offer(model, k, sums[k - chunkFirst]);
-            continue;
-        }
-        // Redo the chunk one neuron at a time: the neurons before the faulty one
-        // take their outputs, then the fault is thrown.
-        for (std::int32_t k = chunkFirst; k < first; ++k) {
-            ClearFloatFaults();
-            const float sum = NeuronSum(image, model.NeuronBlock(k), pixels);
-            ThrowOnFloatFaultIn(sum);
-            selection.Offer(model, k, sum);
-        }
-    }
-    model.Winner = selection.winner;
-    return selection.winner;
+std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
+                            std::int32_t& runnerUp) {
+    return RunNeurons(model, image, runnerUp,
+                      [outputs](std::int32_t k, float o) { outputs[k] = o; });
 }
 
 }  // namespace formes

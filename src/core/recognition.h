@@ -24,4 +24,10 @@ float SigmoidOutput(float sum);
 // the neurons before the faulty one keep their new outputs, Winner is not written.
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index);
 
+// Recognize's computation on any image of W * H bytes, writing nothing into the
+// model: output k goes to outputs[k] (ClassCount floats), the runner-up is updated
+// in `runnerUp` exactly as Recognize updates RunnerUp, and the winner is returned.
+std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
+                            std::int32_t& runnerUp);
+
 }  // namespace formes
