@@ -8,7 +8,9 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QShortcut>
 
+#include "analysis/analysis_window.h"
 #include "app_look.h"
 #include "guarded.h"
 #include "list_delegates.h"
@@ -139,6 +141,10 @@ void TF::connectHandlers() {
     connect(ui->Button1, &QPushButton::clicked, this, [this] { handle([&] { Button1Click(); }); });
     connect(ui->Button2, &QPushButton::clicked, this, [this] { handle([&] { Button2Click(); }); });
     connect(ui->Button3, &QPushButton::clicked, this, [this] { handle([&] { Button3Click(); }); });
+    connect(ui->btnAnalyse, &QPushButton::clicked, this,
+            [this] { handle([&] { openAnalysis(); }); });
+    auto* analyseKey = new QShortcut(QKeySequence(Qt::Key_F2), this);
+    connect(analyseKey, &QShortcut::activated, this, [this] { handle([&] { openAnalysis(); }); });
 
     // Only the user's selections reach lsbClick: the program selects with the
     // lists' signals blocked. The selection signal comes once the selection has
@@ -244,6 +250,25 @@ void TF::Button2Click() {
 }
 
 void TF::Button3Click() { close(); }
+
+AnalysisWindow* TF::analysisWindow() {
+    if (!analysis_) analysis_ = new AnalysisWindow(*this);
+    return analysis_;
+}
+
+void TF::openAnalysis() { analysisWindow()->open(); }
+
+int TF::selectedEntry(formes::ListKind list) const { return selectedRow(listWidget(list)); }
+
+bool TF::shapesIncludedInRuns() const {
+    return ui->cbIncludeF->isChecked() && ui->cbIncludeF->isEnabledTo(ui->plAA);
+}
+
+void TF::selectEntry(formes::ListKind list, int index) {
+    if (index < 0 || index >= model_.Count(list)) return;
+    selectSilently(listWidget(list), index);
+    handle([&] { lsbClick(list); });
+}
 
 std::string TF::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
 

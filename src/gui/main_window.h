@@ -15,6 +15,7 @@
 #include "learning.h"
 #include "random_weights.h"
 
+class AnalysisWindow;
 class Platform;
 class QDialog;
 class QListWidget;
@@ -38,6 +39,31 @@ class TF : public QWidget {
     int previewCell() const { return PreviewCell; }
     int lastListClicked() const { return LastListClicked; }
     bool autoLearningRunning() const { return running_; }
+
+    // For the analysis window and its views, which only read the model.
+    const formes::AnnModel& model() const { return model_; }
+    // The selected row of a list, -1 when none.
+    int selectedEntry(formes::ListKind list) const;
+    // "inclure formes" ticked and available: the shapes take part in automatic runs.
+    bool shapesIncludedInRuns() const;
+    // Selects entry `index` of `list` exactly as the user's click on it would: the
+    // preview, the recognition, the results list, "apprendre" available.
+    void selectEntry(formes::ListKind list, int index);
+    // The analysis window ("analyse", F2), made at its first opening.
+    AnalysisWindow* analysisWindow();
+    void openAnalysis();
+
+  signals:
+    // The weights or the lists changed: a learning step, reinitialisation, a load,
+    // an entry added or removed; during an automatic run a few times a second.
+    void networkChanged();
+    // The user (or selectEntry) selected an entry and it has been recognised.
+    void entrySelected(formes::ListKind list, int index);
+    // An automatic run: its start, its counts so far (a few times a second, between
+    // steps) and its end.
+    void autoRunStarted();
+    void autoRunProgress(qint64 recognitions, qint64 learnings);
+    void autoRunFinished(qint64 recognitions, qint64 learnings);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -109,6 +135,7 @@ class TF : public QWidget {
     Platform& platform_;
     formes::RandomSource random_;
     QDialog* aboutBox_ = nullptr;
+    AnalysisWindow* analysis_ = nullptr;
     QString programFolder_;
 
     int PreviewCell = 0;

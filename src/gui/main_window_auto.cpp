@@ -21,6 +21,10 @@ const QString kStopCaption = QStringLiteral("stop");
 // pace (dispatching before every one of their steps would cost more than the step).
 constexpr qint64 kDispatchIntervalMs = 10;
 
+// The run tells its listeners (the analysis window) about the weights at most this
+// often: their work must cost the run next to nothing.
+constexpr qint64 kNoticeIntervalMs = 250;
+
 }  // namespace
 
 // Marks a run in progress for as long as its loop lasts, however it ends: adding
@@ -61,6 +65,8 @@ void TF::btnAutoLearnClick() {
     ui->btnAutoLearn->setText(kStopCaption);
     if (ui->cbAAinitialize->isChecked())
         formes::InitializeWeights(model_, random_, readInitInterval());
+    emit autoRunStarted();
+    emit networkChanged();
 
     formes::AutoLearningOptions options;
     options.threshold = readThreshold();
@@ -74,15 +80,28 @@ void TF::btnAutoLearnClick() {
     {
         const AutoRunGuard guard(*this);
         QElapsedTimer sinceDispatch;
+        QElapsedTimer sinceNotice;
+        sinceNotice.start();
+        std::int64_t learnings = 0;
         formes::AutoLearningCallbacks callbacks;
         callbacks.beforeStep = [&](std::int64_t step) {
             if (step == 1 || sinceDispatch.hasExpired(kDispatchIntervalMs)) {
+                if (sinceNotice.hasExpired(kNoticeIntervalMs)) {
+                    emit autoRunProgress(step - 1, learnings);
+                    emit networkChanged();
+                    sinceNotice.start();
+                }
                 QCoreApplication::processEvents();
                 sinceDispatch.start();
             }
             return StopRequested;
         };
-        callbacks.continuity = [this] { return readContinuity(); };
+        // Read once for every learning step, which is how the run's learnings are
+        // counted while it goes.
+        callbacks.continuity = [this, &learnings] {
+            ++learnings;
+            return readContinuity();
+        };
         result = formes::RunAutoLearning(model_, options, callbacks);
         Evaluate();
     }
@@ -92,6 +111,8 @@ void TF::btnAutoLearnClick() {
     endRecognition();
     updateActions();
     ui->btnAutoLearn->setText(kIdleCaption);
+    emit networkChanged();
+    emit autoRunFinished(result.recognitions, result.learnings);
     platform_.alert();
 }
 

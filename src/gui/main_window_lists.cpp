@@ -93,6 +93,7 @@ void TF::btnAddClick(formes::ListKind list) {
     }
     checkShapeGroups();
     updateActions();
+    if (model_.Count(list) > first) emit networkChanged();
 }
 
 void TF::showImageSize() {
@@ -122,6 +123,7 @@ void TF::btnZapLClick() {
     checkShapeGroups();
     updateActions();
     ui->lsbLearn->setFocus();
+    emit networkChanged();
 }
 
 void TF::btnZapTClick() {
@@ -139,6 +141,7 @@ void TF::btnZapTClick() {
     ui->lsbTest->setFocus();
     // The shape list is left without a selection, so a second removal does nothing.
     selectSilently(ui->lsbTest, -1);
+    emit networkChanged();
 }
 
 void TF::lsbLearnKeyUp(int key) {

@@ -41,6 +41,7 @@ void TF::btnLoadANNClick() {
             platform_.showMessage(this, QString::fromStdString(result.message));
             return;
         }
+        emit networkChanged();
     }
     Evaluate();
 }

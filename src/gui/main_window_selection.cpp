@@ -32,6 +32,7 @@ void TF::lsbClick(formes::ListKind list) {
     recognitionCurrent_ = true;
     updateActions();
     FillResults(winner);
+    emit entrySelected(list, entry);
 }
 
 void TF::FillResults(int winner) {
@@ -86,6 +87,7 @@ void TF::btnLearnClick() {
         return;
     }
     FillResults(shown);
+    emit networkChanged();
 }
 
 void TF::Evaluate() {
@@ -101,4 +103,5 @@ void TF::Evaluate() {
 void TF::btnInitializeClick() {
     clearResults();
     formes::InitializeWeights(model_, random_, readInitInterval());
+    emit networkChanged();
 }

@@ -65,6 +65,7 @@ class StartupTest : public QObject {
         QTest::newRow("Button1") << "Button1" << QRect(85, 10, 71, 25) << true << "aide";
         QTest::newRow("Button2") << "Button2" << QRect(85, 40, 71, 25) << true << "a propos";
         QTest::newRow("Button3") << "Button3" << QRect(10, 40, 66, 25) << true << "quitter";
+        QTest::newRow("btnAnalyse") << "btnAnalyse" << QRect(10, 10, 66, 25) << true << "analyse";
     }
     void controlsStartAsTheFormSays() {
         QFETCH(QString, name);
@@ -170,7 +171,7 @@ class StartupTest : public QObject {
         QTRY_COMPARE(QApplication::focusWidget(), h.list("lsbLearn"));
         // With only the lists and the always-available controls enabled at start.
         const QStringList expected{"btnAddL",   "cbContMin", "edContMin", "btnAddT", "lsbTest",
-                                   "edIntInit", "Button1",   "Button2",   "Button3"};
+                                   "edIntInit", "Button1",   "Button2",   "Button3", "btnAnalyse"};
         for (const QString& name : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget()->objectName(), name);
@@ -184,12 +185,12 @@ class StartupTest : public QObject {
         h.clickRow("lsbLearn", 0);
         QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
         h.button("btnInitialize")->setFocus();
-        const QStringList expected{"btnLoadANN",     "btnSaveANN",   "btnLearn",     "cmbLearn",
-                                   "cbAAinitialize", "cbIncludeF",   "rbAAtypeSeq",  "rbAAarretE2",
-                                   "edAAarretE2",    "btnAutoLearn", "lsbLearn",     "btnAddL",
-                                   "btnZapL",        "cbContMin",    "edContMin",    "btnZapT",
-                                   "btnAddT",        "lsbTest",      "edIntInit",    "Button1",
-                                   "Button2",        "Button3",      "btnInitialize"};
+        const QStringList expected{
+            "btnLoadANN", "btnSaveANN",  "btnLearn",    "cmbLearn",     "cbAAinitialize",
+            "cbIncludeF", "rbAAtypeSeq", "rbAAarretE2", "edAAarretE2",  "btnAutoLearn",
+            "lsbLearn",   "btnAddL",     "btnZapL",     "cbContMin",    "edContMin",
+            "btnZapT",    "btnAddT",     "lsbTest",     "edIntInit",    "Button1",
+            "Button2",    "Button3",     "btnAnalyse",  "btnInitialize"};
         QStringList visited;
         for (int i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

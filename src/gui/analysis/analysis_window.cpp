@@ -1,0 +1,79 @@
+#include "analysis_window.h"
+
+#include <QCloseEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QTabWidget>
+
+#include "main_window.h"
+#include "ui_analysis_window.h"
+
+namespace {
+
+const QString kGeometryKey = QStringLiteral("analyse/geometry");
+
+// The settings' file is named here rather than from the application's names, which
+// the program and its tests set differently.
+const QString kSettingsOwner = QStringLiteral("formes");
+
+}  // namespace
+
+AnalysisWindow::AnalysisWindow(TF& mainWindow)
+    : QWidget(&mainWindow, Qt::Window),
+      ui(std::make_unique<Ui::AnalysisWindow>()),
+      main_(mainWindow) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("AnalysisWindow"));
+    // Closing the main window ends the program even while this one is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+}
+
+AnalysisWindow::~AnalysisWindow() = default;
+
+QTabWidget* AnalysisWindow::tabs() const { return ui->tabViews; }
+
+int AnalysisWindow::addView(QWidget* view, const QString& title) {
+    return ui->tabViews->addTab(view, title);
+}
+
+void AnalysisWindow::open() {
+    if (!placed_) {
+        restorePlace();
+        placed_ = true;
+    }
+    if (isMinimized()) showNormal();
+    show();
+    raise();
+    activateWindow();
+}
+
+void AnalysisWindow::restorePlace() {
+    const QSettings settings(kSettingsOwner, kSettingsOwner);
+    if (restoreGeometry(settings.value(kGeometryKey).toByteArray())) return;
+    // First opening: beside the main window, on the same screen if it fits there.
+    QPoint place = main_.frameGeometry().topRight() + QPoint(8, 0);
+    if (const QScreen* screen = main_.screen()) {
+        const QRect free = screen->availableGeometry();
+        if (place.x() + width() > free.right())
+            place.setX(std::max(free.left(), free.right() - width()));
+        if (place.y() + height() > free.bottom())
+            place.setY(std::max(free.top(), free.bottom() - height()));
+    }
+    move(place);
+}
+
+void AnalysisWindow::savePlace() const {
+    QSettings settings(kSettingsOwner, kSettingsOwner);
+    settings.setValue(kGeometryKey, saveGeometry());
+}
+
+void AnalysisWindow::closeEvent(QCloseEvent* event) {
+    savePlace();
+    QWidget::closeEvent(event);
+}
+
+void AnalysisWindow::hideEvent(QHideEvent* event) {
+    if (placed_) savePlace();
+    QWidget::hideEvent(event);
+}

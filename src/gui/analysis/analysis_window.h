@@ -1,0 +1,44 @@
+#pragma once
+// The analysis window: what the network has learned, where it fails and why, in
+// views on tabs. A non-modal top-level window of the main window's, captioned
+// "Analyse"; it remembers its size and place between runs. It only reads the model:
+// the views compute with the forward pass, which writes nothing into it.
+
+#include <QWidget>
+#include <memory>
+
+class TF;
+class QTabWidget;
+namespace Ui {
+class AnalysisWindow;
+}
+
+class AnalysisWindow : public QWidget {
+    Q_OBJECT
+  public:
+    explicit AnalysisWindow(TF& mainWindow);
+    ~AnalysisWindow() override;
+
+    // Adds a view on a tab of its own, after the others; the window takes it over.
+    // Returns the tab's index.
+    int addView(QWidget* view, const QString& title);
+
+    // Shows the window where it was last left (or beside the main window the first
+    // time) and brings it to the front.
+    void open();
+
+    TF& mainWindow() const { return main_; }
+    QTabWidget* tabs() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void restorePlace();
+    void savePlace() const;
+
+    std::unique_ptr<Ui::AnalysisWindow> ui;
+    TF& main_;
+    bool placed_ = false;
+};

@@ -1,0 +1,163 @@
+// The analysis window as the user meets it: opened by "analyse" and by F2, a
+// non-modal window of its own that comes back where it was left; and what the main
+// window tells it (the network changed, an entry was selected) and lets it do
+// (select an entry as a click would).
+
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTabWidget>
+#include <QTemporaryDir>
+
+#include "analysis/analysis_window.h"
+#include "gui_test_main.h"
+#include "model_bytes.h"
+#include "network_file.h"
+#include "window_harness.h"
+
+class AnalysisTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir settingsFolder_;
+
+  private slots:
+    void initTestCase() {
+        // The remembered place goes to a folder of the test's own, not the user's.
+        qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
+    }
+
+    void opensByTheButtonAndByF2_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("button") << false;
+        QTest::newRow("F2") << true;
+    }
+    void opensByTheButtonAndByF2() {
+        QFETCH(bool, byKey);
+        WindowHarness h;
+        h.window->activateWindow();
+        if (byKey)
+            QTest::keyClick(h.list("lsbTest"), Qt::Key_F2);
+        else
+            QTest::mouseClick(h.button("btnAnalyse"), Qt::LeftButton);
+        AnalysisWindow* analysis = h.window->findChild<AnalysisWindow*>();
+        QVERIFY(analysis);
+        QVERIFY(analysis->isVisible());
+        QVERIFY(analysis->isWindow());
+        QCOMPARE(analysis->windowTitle(), QStringLiteral("Analyse"));
+        QVERIFY(!analysis->isModal());
+        // A second opening brings back the same window.
+        QTest::mouseClick(h.button("btnAnalyse"), Qt::LeftButton);
+        QCOMPARE(h.window->findChildren<AnalysisWindow*>().size(), 1);
+        // The main window stays usable: adding a class works with the window open.
+        h.addClasses(h.threeClassFiles());
+        QCOMPARE(h.list("lsbLearn")->count(), 3);
+    }
+
+    void remembersItsSizeAndPlace() {
+        QRect left;
+        {
+            WindowHarness h;
+            h.window->openAnalysis();
+            AnalysisWindow* analysis = h.window->analysisWindow();
+            analysis->move(140, 90);
+            analysis->resize(700, 480);
+            QTest::qWait(20);
+            left = analysis->geometry();
+            analysis->close();
+        }
+        WindowHarness h;
+        h.window->openAnalysis();
+        QCOMPARE(h.window->analysisWindow()->geometry(), left);
+    }
+
+    void viewsAreAddedOnTabs() {
+        WindowHarness h;
+        AnalysisWindow* analysis = h.window->analysisWindow();
+        const int before = analysis->tabs()->count();
+        const int index = analysis->addView(new QLabel("vue"), QStringLiteral("Essai"));
+        QCOMPARE(index, before);
+        QCOMPARE(analysis->tabs()->tabText(index), QStringLiteral("Essai"));
+    }
+
+    // Every change of the weights or of the lists is told, each one once.
+    void tellsEveryChangeOfTheNetwork() {
+        WindowHarness h;
+        QSignalSpy changes(h.window.get(), &TF::networkChanged);
+        h.addClasses(h.threeClassFiles());
+        QCOMPARE(changes.count(), 1);
+        h.addShapes({h.writePlain("s.bmp", 8, 8, 0)});
+        QCOMPARE(changes.count(), 2);
+        h.clickRow("lsbLearn", 1);
+        QCOMPARE(changes.count(), 2);  // a selection changes nothing
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        QCOMPARE(changes.count(), 3);
+        QTest::mouseClick(h.button("btnInitialize"), Qt::LeftButton);
+        QCOMPARE(changes.count(), 4);
+
+        const QString saved = h.folder.filePath("n.ann");
+        QVERIFY(formes::SaveNetwork(h.model, saved.toStdString()).saved);
+        h.platform.openAnswers << QStringList{saved};
+        QTest::mouseClick(h.button("btnLoadANN"), Qt::LeftButton);
+        QCOMPARE(changes.count(), 5);
+        h.platform.openAnswers << QStringList{};
+        QTest::mouseClick(h.button("btnLoadANN"), Qt::LeftButton);
+        QCOMPARE(changes.count(), 5);  // the dialog cancelled
+
+        h.clickRow("lsbTest", 0);
+        QTest::mouseClick(h.button("btnZapT"), Qt::LeftButton);
+        QCOMPARE(changes.count(), 6);
+        h.clickRow("lsbLearn", 0);
+        QTest::mouseClick(h.button("btnZapL"), Qt::LeftButton);
+        QCOMPARE(changes.count(), 7);
+    }
+
+    void anAutomaticRunTellsItsStartItsCountsAndItsEnd() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        QSignalSpy started(h.window.get(), &TF::autoRunStarted);
+        QSignalSpy finished(h.window.get(), &TF::autoRunFinished);
+        QSignalSpy changes(h.window.get(), &TF::networkChanged);
+        QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
+        QCOMPARE(started.count(), 1);
+        QCOMPARE(finished.count(), 1);
+        QVERIFY(changes.count() >= 2);  // the weights drawn before, the learned ones after
+        const QStringList counts = h.control<QLabel>("lbAArecon")->text().split(' ');
+        QCOMPARE(finished.first().at(0).toLongLong(), counts.first().toLongLong());
+    }
+
+    void selectEntryActsAsAClickInTheList_data() {
+        QTest::addColumn<int>("list");
+        QTest::addColumn<int>("index");
+        QTest::newRow("class") << int(formes::ListKind::Classes) << 2;
+        QTest::newRow("shape") << int(formes::ListKind::Shapes) << 1;
+    }
+    void selectEntryActsAsAClickInTheList() {
+        QFETCH(int, list);
+        QFETCH(int, index);
+        const auto kind = formes::ListKind(list);
+        WindowHarness clicked;
+        WindowHarness selected;
+        for (WindowHarness* h : {&clicked, &selected}) {
+            h->addClasses(h->threeClassFiles());
+            h->addShapes({h->writePlain("s0.bmp", 8, 8, 0), h->writePlain("s1.bmp", 8, 8, 90)});
+            h->model.Weights = clicked.model.Weights;
+        }
+        clicked.clickRow(kind == formes::ListKind::Classes ? "lsbLearn" : "lsbTest", index);
+        QSignalSpy told(selected.window.get(), &TF::entrySelected);
+        selected.window->selectEntry(kind, index);
+        QCOMPARE(told.count(), 1);
+        QCOMPARE(told.first().at(1).toInt(), index);
+
+        for (const char* name : {"lsbLearn", "lsbTest", "lsbResults"}) {
+            QCOMPARE(selected.list(name)->currentRow(), clicked.list(name)->currentRow());
+            QCOMPARE(selected.list(name)->count(), clicked.list(name)->count());
+        }
+        QVERIFY(selected.button("btnLearn")->isEnabled());
+        QCOMPARE(selected.control<QComboBox>("cmbLearn")->currentIndex(),
+                 clicked.control<QComboBox>("cmbLearn")->currentIndex());
+        QCOMPARE(selected.window->lastListClicked(), clicked.window->lastListClicked());
+        QCOMPARE(formes::testing::ModelBytes(selected.model),
+                 formes::testing::ModelBytes(clicked.model));
+    }
+};
+
+FORMES_GUI_TEST_MAIN(AnalysisTest)
+#include "tst_analysis.moc"
