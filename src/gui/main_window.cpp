@@ -241,8 +241,11 @@ void TF::closeEvent(QCloseEvent* event) {
 
 void TF::Button1Click() {
     const QString help = QDir(programFolder_).filePath(QStringLiteral("aide.html"));
-    // A missing help document is not reported.
-    if (QFileInfo::exists(help)) platform_.openWithAssociatedProgram(help);
+    // A missing help document is not reported; one that no program opens is.
+    if (QFileInfo::exists(help) && !platform_.openWithAssociatedProgram(help))
+        platform_.showError(
+            this, QStringLiteral("impossible d'ouvrir « %1 » : aucun programme n'a pu l'ouvrir")
+                      .arg(QDir::toNativeSeparators(help)));
 }
 
 void TF::Button2Click() {

@@ -7,6 +7,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -267,6 +268,33 @@ class StartupTest : public QObject {
         const QString help = h.writeBytes("aide.html", "<html></html>");
         QTest::mouseClick(h.button("Button1"), Qt::LeftButton);
         QCOMPARE(h.platform.opened, QStringList{help});
+        QVERIFY(h.platform.messages.isEmpty() && h.platform.errors.isEmpty());
+    }
+
+    void aHelpThatNoProgramOpensIsReportedWithItsName() {
+        WindowHarness h;
+        h.window->setProgramFolder(h.folder.path());
+        const QString help = h.writeBytes("aide.html", "<html></html>");
+        h.platform.opens = false;
+        QTest::mouseClick(h.button("Button1"), Qt::LeftButton);
+        QCOMPARE(h.platform.opened, QStringList{help});
+        QCOMPARE(h.platform.errors,
+                 QStringList{QString("impossible d'ouvrir « %1 » : aucun programme n'a pu l'ouvrir")
+                                 .arg(QDir::toNativeSeparators(help))});
+    }
+
+    // The help quotes the message of a field that is not a number as the window
+    // shows it.
+    void theHelpQuotesTheMessageOfAFieldThatIsNotANumber() {
+        WindowHarness h;
+        h.addClasses({h.writePlain("a.bmp", 8, 8, 0)});
+        h.edit("edIntInit")->setText("0,2");  // the C locale reads a point
+        QTest::mouseClick(h.button("btnInitialize"), Qt::LeftButton);
+        QCOMPARE(h.platform.errors.size(), 1);
+        QFile help(FORMES_HELP_FILE);
+        QVERIFY(help.open(QIODevice::ReadOnly));
+        QVERIFY2(QString::fromUtf8(help.readAll()).contains(h.platform.errors.first()),
+                 qPrintable(h.platform.errors.first()));
     }
 
     void aboutShowsTheBoxModally() {

@@ -43,8 +43,8 @@ class Platform {
     // The same with the error icon, for errors raised inside a handler.
     virtual void showError(QWidget* parent, const QString& text) = 0;
     // Opens a local document or an address (mailto:, https:) with its associated
-    // program; the outcome is not examined.
-    virtual void openWithAssociatedProgram(const QString& pathOrAddress) = 0;
+    // program; false when no program could be started for it.
+    virtual bool openWithAssociatedProgram(const QString& pathOrAddress) = 0;
     // The desktop's default alert sound.
     virtual void alert() = 0;
 };

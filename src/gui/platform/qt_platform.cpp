@@ -60,11 +60,12 @@ void QtPlatform::showError(QWidget* parent, const QString& text) {
     ShowBox(parent, QMessageBox::Critical, text);
 }
 
-void QtPlatform::openWithAssociatedProgram(const QString& pathOrAddress) {
+bool QtPlatform::openWithAssociatedProgram(const QString& pathOrAddress) {
     // An address carries its scheme ("mailto:", "https:"); anything else is a file.
     const QUrl url(pathOrAddress);
     const bool isAddress = url.isValid() && url.scheme().size() > 1;
-    QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(pathOrAddress));
+    // False when the desktop's launcher (xdg-open and the like) cannot be started.
+    return QDesktopServices::openUrl(isAddress ? url : QUrl::fromLocalFile(pathOrAddress));
 }
 
 void QtPlatform::alert() { QApplication::beep(); }

@@ -11,7 +11,7 @@ class QtPlatform : public Platform {
     QString saveFile(QWidget* parent, const SaveFileRequest& request) override;
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
-    void openWithAssociatedProgram(const QString& pathOrAddress) override;
+    bool openWithAssociatedProgram(const QString& pathOrAddress) override;
     void alert() override;
 
   private:

@@ -14,8 +14,9 @@ class RecordingPlatform : public Platform {
     QString saveFile(QWidget*, const SaveFileRequest&) override { return {}; }
     void showMessage(QWidget*, const QString& text) override { messages << text; }
     void showError(QWidget*, const QString& text) override { messages << text; }
-    void openWithAssociatedProgram(const QString& pathOrAddress) override {
+    bool openWithAssociatedProgram(const QString& pathOrAddress) override {
         opened << pathOrAddress;
+        return true;
     }
     void alert() override { ++alerts; }
 };

@@ -20,6 +20,7 @@ class FakePlatform : public Platform {
     QStringList errors;
     QStringList opened;
     int alerts = 0;
+    bool opens = true;  // whether a program is found for a document
 
     // Runs when a message or error box would be shown, e.g. to act during a run.
     std::function<void()> onBox;
@@ -40,8 +41,9 @@ class FakePlatform : public Platform {
         errors << text;
         if (onBox) onBox();
     }
-    void openWithAssociatedProgram(const QString& pathOrAddress) override {
+    bool openWithAssociatedProgram(const QString& pathOrAddress) override {
         opened << pathOrAddress;
+        return opens;
     }
     void alert() override { ++alerts; }
 };
