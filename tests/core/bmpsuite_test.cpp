@@ -5,12 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -74,140 +75,183 @@ Outcome ReadMemory(const std::vector<std::uint8_t>& bytes, std::size_t size,
 std::vector<std::string> FileNames(const std::string& folder) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(kSuite / folder)) {
-        if (entry.path().extension() == ".bmp") names.push_back(entry.path().filename().string());
+        if (entry.path().extension() == ".bmp")
+            names.push_back(folder + "/" + entry.path().filename().string());
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
 // The reason a file is rejected for, "" when it decodes, or kSizedOnly.
-const std::string kSizedOnly = "(sized from the header, not decoded)";
-using Expected = std::map<std::string, std::string>;
+const char* const kSizedOnly = "(sized from the header, not decoded)";
+const char* const kHuffman = "compression Huffman non prise en charge";
+const char* const kBadRle = "données RLE invalides";
 
-void ExpectOutcomes(const std::string& folder, const Expected& expected) {
-    const std::vector<std::string> names = FileNames(folder);
-    EXPECT_EQ(names.size(), expected.size()) << "files in " << folder << "/ and the table differ";
-    for (const std::string& name : names) {
-        SCOPED_TRACE(folder + "/" + name);
-        const auto it = expected.find(name);
-        ASSERT_NE(it, expected.end()) << "no expected outcome for this file";
-        const fs::path path = kSuite / folder / name;
-        const Outcome outcome = ReadFile(path, 160);
-        if (it->second == kSizedOnly) {
-            EXPECT_FALSE(outcome.decoded);
-            EXPECT_EQ(outcome.message, "");
-        } else if (it->second.empty()) {
-            EXPECT_TRUE(outcome.decoded) << outcome.message;
-            EXPECT_EQ(outcome.image.rgb.size(),
-                      std::size_t(outcome.image.width) * std::size_t(outcome.image.height) * 3);
-        } else {
-            EXPECT_EQ(outcome.message, path.string() + " : " + it->second);
-        }
+struct CorpusFile {
+    const char* path;     // under the corpus folder
+    const char* outcome;  // "", kSizedOnly or the reason
+    int width = 127;      // checked for the good files
+    int height = 64;
+};
+
+void PrintTo(const CorpusFile& file, std::ostream* os) {
+    *os << file.path << " (" << (*file.outcome ? file.outcome : "decodes") << ")";
+}
+
+// "q/pal8os2v2-16.bmp" -> "pal8os2v2_16": the folder is the instantiation's name.
+std::string FileTestName(const ::testing::TestParamInfo<CorpusFile>& info) {
+    std::string name = fs::path(info.param.path).stem().string();
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     }
+    return name;
 }
 
-TEST(BmpSuite, EveryGoodFileDecodesAtItsSize) {
-    SKIP_WITHOUT_SUITE();
-    const std::map<std::string, std::pair<int, int>> unusualSizes = {
-        {"pal8nonsquare.bmp", {127, 32}},
-        {"pal8w124.bmp", {124, 61}},
-        {"pal8w125.bmp", {125, 62}},
-        {"pal8w126.bmp", {126, 63}},
-    };
-    const std::vector<std::string> names = FileNames("g");
-    EXPECT_EQ(names.size(), 27u);
-    for (const std::string& name : names) {
-        SCOPED_TRACE("g/" + name);
-        const Outcome outcome = ReadFile(kSuite / "g" / name, 160);
-        ASSERT_TRUE(outcome.decoded) << outcome.message;
-        const auto it = unusualSizes.find(name);
-        const auto size = it == unusualSizes.end() ? std::pair{127, 64} : it->second;
-        EXPECT_EQ(outcome.image.width, size.first);
-        EXPECT_EQ(outcome.image.height, size.second);
-        EXPECT_EQ(outcome.image.rgb.size(), std::size_t(size.first) * size.second * 3);
-    }
-}
+const CorpusFile kGoodFiles[] = {
+    {"g/pal1.bmp", "", 127, 64},        {"g/pal1bg.bmp", "", 127, 64},
+    {"g/pal1wb.bmp", "", 127, 64},      {"g/pal4.bmp", "", 127, 64},
+    {"g/pal4gs.bmp", "", 127, 64},      {"g/pal4rle.bmp", "", 127, 64},
+    {"g/pal8-0.bmp", "", 127, 64},      {"g/pal8.bmp", "", 127, 64},
+    {"g/pal8gs.bmp", "", 127, 64},      {"g/pal8nonsquare.bmp", "", 127, 32},
+    {"g/pal8os2.bmp", "", 127, 64},     {"g/pal8rle.bmp", "", 127, 64},
+    {"g/pal8topdown.bmp", "", 127, 64}, {"g/pal8v4.bmp", "", 127, 64},
+    {"g/pal8v5.bmp", "", 127, 64},      {"g/pal8w124.bmp", "", 124, 61},
+    {"g/pal8w125.bmp", "", 125, 62},    {"g/pal8w126.bmp", "", 126, 63},
+    {"g/rgb16-565.bmp", "", 127, 64},   {"g/rgb16-565pal.bmp", "", 127, 64},
+    {"g/rgb16.bmp", "", 127, 64},       {"g/rgb16bfdef.bmp", "", 127, 64},
+    {"g/rgb24.bmp", "", 127, 64},       {"g/rgb24pal.bmp", "", 127, 64},
+    {"g/rgb32.bmp", "", 127, 64},       {"g/rgb32bf.bmp", "", 127, 64},
+    {"g/rgb32bfdef.bmp", "", 127, 64},
+};
 
-TEST(BmpSuite, QuestionableFilesDecodeOrGiveTheirReason) {
-    SKIP_WITHOUT_SUITE();
-    const std::string huffman = "compression Huffman non prise en charge";
-    ExpectOutcomes("q", {
-                            {"pal1huffmsb.bmp", huffman},
-                            {"pal1p1.bmp", ""},
-                            {"pal2.bmp", ""},
-                            {"pal2color.bmp", ""},
-                            {"pal4rlecut.bmp", ""},
-                            {"pal4rletrns.bmp", ""},
-                            {"pal8offs.bmp", ""},
-                            {"pal8os2-hs.bmp", ""},
-                            {"pal8os2-sz.bmp", ""},
-                            {"pal8os2sp.bmp", ""},
-                            {"pal8os2v2-16.bmp", ""},
-                            {"pal8os2v2-40sz.bmp", ""},
-                            {"pal8os2v2-sz.bmp", ""},
-                            {"pal8os2v2.bmp", ""},
-                            {"pal8oversizepal.bmp", ""},
-                            {"pal8rlecut.bmp", ""},
-                            {"pal8rletrns.bmp", ""},
-                            {"rgb16-231.bmp", ""},
-                            {"rgb16-3103.bmp", ""},
-                            {"rgb16faketrns.bmp", ""},
-                            {"rgb24jpeg.bmp", "compression JPEG non prise en charge"},
-                            {"rgb24largepal.bmp", ""},
-                            {"rgb24lprof.bmp", ""},
-                            {"rgb24png.bmp", "compression PNG non prise en charge"},
-                            {"rgb24prof.bmp", ""},
-                            {"rgb24prof2.bmp", ""},
-                            {"rgb24rle24.bmp", "compression RLE24 non prise en charge"},
-                            {"rgb32-111110.bmp", ""},
-                            {"rgb32-7187.bmp", ""},
-                            {"rgb32-xbgr.bmp", ""},
-                            {"rgb32fakealpha.bmp", ""},
-                            {"rgb32h52.bmp", ""},
-                            {"rgba16-1924.bmp", ""},
-                            {"rgba16-4444.bmp", ""},
-                            {"rgba16-5551.bmp", ""},
-                            {"rgba32-1.bmp", ""},
-                            {"rgba32-1010102.bmp", ""},
-                            {"rgba32-2.bmp", ""},
-                            {"rgba32-61754.bmp", ""},
-                            {"rgba32-81284.bmp", ""},
-                            {"rgba32abf.bmp", ""},
-                            {"rgba32h56.bmp", ""},
-                            {"rgba64.bmp", "profondeur de couleur non prise en charge"},
-                        });
-}
+const CorpusFile kQuestionableFiles[] = {
+    {"q/pal1huffmsb.bmp", kHuffman},
+    {"q/pal1p1.bmp", ""},
+    {"q/pal2.bmp", ""},
+    {"q/pal2color.bmp", ""},
+    {"q/pal4rlecut.bmp", ""},
+    {"q/pal4rletrns.bmp", ""},
+    {"q/pal8offs.bmp", ""},
+    {"q/pal8os2-hs.bmp", ""},
+    {"q/pal8os2-sz.bmp", ""},
+    {"q/pal8os2sp.bmp", ""},
+    {"q/pal8os2v2-16.bmp", ""},
+    {"q/pal8os2v2-40sz.bmp", ""},
+    {"q/pal8os2v2-sz.bmp", ""},
+    {"q/pal8os2v2.bmp", ""},
+    {"q/pal8oversizepal.bmp", ""},
+    {"q/pal8rlecut.bmp", ""},
+    {"q/pal8rletrns.bmp", ""},
+    {"q/rgb16-231.bmp", ""},
+    {"q/rgb16-3103.bmp", ""},
+    {"q/rgb16faketrns.bmp", ""},
+    {"q/rgb24jpeg.bmp", "compression JPEG non prise en charge"},
+    {"q/rgb24largepal.bmp", ""},
+    {"q/rgb24lprof.bmp", ""},
+    {"q/rgb24png.bmp", "compression PNG non prise en charge"},
+    {"q/rgb24prof.bmp", ""},
+    {"q/rgb24prof2.bmp", ""},
+    {"q/rgb24rle24.bmp", "compression RLE24 non prise en charge"},
+    {"q/rgb32-111110.bmp", ""},
+    {"q/rgb32-7187.bmp", ""},
+    {"q/rgb32-xbgr.bmp", ""},
+    {"q/rgb32fakealpha.bmp", ""},
+    {"q/rgb32h52.bmp", ""},
+    {"q/rgba16-1924.bmp", ""},
+    {"q/rgba16-4444.bmp", ""},
+    {"q/rgba16-5551.bmp", ""},
+    {"q/rgba32-1.bmp", ""},
+    {"q/rgba32-1010102.bmp", ""},
+    {"q/rgba32-2.bmp", ""},
+    {"q/rgba32-61754.bmp", ""},
+    {"q/rgba32-81284.bmp", ""},
+    {"q/rgba32abf.bmp", ""},
+    {"q/rgba32h56.bmp", ""},
+    {"q/rgba64.bmp", "profondeur de couleur non prise en charge"},
+};
 
 // Fields the reader does not use (file size, image size, densities) do not make
 // a file bad; a palette count beyond what lies before the pixels is cut to what
 // is there, and an index beyond the palette is black.
-TEST(BmpSuite, BadFilesAreRejectedUnlessTheFaultIsInAFieldWeIgnore) {
+const CorpusFile kBadFiles[] = {
+    {"b/badbitcount.bmp", "profondeur de couleur non prise en charge"},
+    {"b/badbitssize.bmp", ""},
+    {"b/baddens1.bmp", ""},
+    {"b/baddens2.bmp", ""},
+    {"b/badfilesize.bmp", ""},
+    {"b/badheadersize.bmp", "taille d'en-tête invalide"},
+    {"b/badpalettesize.bmp", ""},
+    {"b/badplanes.bmp", "nombre de plans invalide"},
+    {"b/badrle.bmp", kBadRle},
+    {"b/badrle4.bmp", kBadRle},
+    {"b/badrle4bis.bmp", kBadRle},
+    {"b/badrle4ter.bmp", kBadRle},
+    {"b/badrlebis.bmp", kBadRle},
+    {"b/badrleter.bmp", kBadRle},
+    {"b/badwidth.bmp", "largeur invalide"},
+    {"b/pal8badindex.bmp", ""},
+    // Too big for the import: sized from its header, not decoded.
+    {"b/reallybig.bmp", kSizedOnly},
+    {"b/rgb16-880.bmp", ""},
+    {"b/rletopdown.bmp", "image RLE de haut en bas invalide"},
+    {"b/shortfile.bmp", "données tronquées"},
+};
+
+// Every file of the corpus has its row in the tables, and every row its file.
+TEST(BmpSuite, EveryFileOfTheCorpusHasItsExpectedOutcome) {
     SKIP_WITHOUT_SUITE();
-    const std::string badRle = "données RLE invalides";
-    ExpectOutcomes("b", {
-                            {"badbitcount.bmp", "profondeur de couleur non prise en charge"},
-                            {"badbitssize.bmp", ""},
-                            {"baddens1.bmp", ""},
-                            {"baddens2.bmp", ""},
-                            {"badfilesize.bmp", ""},
-                            {"badheadersize.bmp", "taille d'en-tête invalide"},
-                            {"badpalettesize.bmp", ""},
-                            {"badplanes.bmp", "nombre de plans invalide"},
-                            {"badrle.bmp", badRle},
-                            {"badrle4.bmp", badRle},
-                            {"badrle4bis.bmp", badRle},
-                            {"badrle4ter.bmp", badRle},
-                            {"badrlebis.bmp", badRle},
-                            {"badrleter.bmp", badRle},
-                            {"badwidth.bmp", "largeur invalide"},
-                            {"pal8badindex.bmp", ""},
-                            // Too big for the import: sized from its header, not decoded.
-                            {"reallybig.bmp", kSizedOnly},
-                            {"rgb16-880.bmp", ""},
-                            {"rletopdown.bmp", "image RLE de haut en bas invalide"},
-                            {"shortfile.bmp", "données tronquées"},
-                        });
+    const std::pair<const char*, std::vector<CorpusFile>> folders[] = {
+        {"g", {std::begin(kGoodFiles), std::end(kGoodFiles)}},
+        {"q", {std::begin(kQuestionableFiles), std::end(kQuestionableFiles)}},
+        {"b", {std::begin(kBadFiles), std::end(kBadFiles)}}};
+    for (const auto& [folder, files] : folders) {
+        std::vector<std::string> listed;
+        for (const CorpusFile& file : files) listed.push_back(file.path);
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(FileNames(folder), listed) << "files in " << folder << "/ and the table differ";
+    }
 }
+
+class BmpSuiteFile : public ::testing::TestWithParam<CorpusFile> {};
+
+TEST_P(BmpSuiteFile, GivesItsExpectedOutcome) {
+    SKIP_WITHOUT_SUITE();
+    const CorpusFile& file = GetParam();
+    const fs::path path = kSuite / file.path;
+    const Outcome outcome = ReadFile(path, 160);
+    const std::string expected = file.outcome;
+    if (expected == kSizedOnly) {
+        EXPECT_FALSE(outcome.decoded);
+        EXPECT_EQ(outcome.message, "");
+    } else if (expected.empty()) {
+        ASSERT_TRUE(outcome.decoded) << outcome.message;
+        EXPECT_EQ(outcome.image.rgb.size(),
+                  std::size_t(outcome.image.width) * std::size_t(outcome.image.height) * 3);
+        if (std::string(file.path).starts_with("g/")) {
+            EXPECT_EQ(outcome.image.width, file.width);
+            EXPECT_EQ(outcome.image.height, file.height);
+        }
+    } else {
+        EXPECT_EQ(outcome.message, path.string() + " : " + expected);
+    }
+}
+
+TEST_P(BmpSuiteFile, GivesTheSameOutcomeEachTimeFromFileOrMemory) {
+    SKIP_WITHOUT_SUITE();
+    const fs::path path = kSuite / GetParam().path;
+    const std::vector<std::uint8_t> bytes = Bytes(path);
+    for (const std::int32_t maxSide : {160, kNoLimit}) {
+        const Outcome first = ReadFile(path, maxSide);
+        EXPECT_TRUE(first == ReadFile(path, maxSide)) << "limit " << maxSide;
+        EXPECT_TRUE(first == ReadMemory(bytes, bytes.size(), path.string(), maxSide))
+            << "limit " << maxSide;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Good, BmpSuiteFile, ::testing::ValuesIn(kGoodFiles), FileTestName);
+INSTANTIATE_TEST_SUITE_P(Questionable, BmpSuiteFile, ::testing::ValuesIn(kQuestionableFiles),
+                         FileTestName);
+INSTANTIATE_TEST_SUITE_P(Bad, BmpSuiteFile, ::testing::ValuesIn(kBadFiles), FileTestName);
 
 TEST(BmpSuite, HugeFileIsSizedFromItsHeaderAndRefusedForDecoding) {
     SKIP_WITHOUT_SUITE();
@@ -220,45 +264,41 @@ TEST(BmpSuite, HugeFileIsSizedFromItsHeaderAndRefusedForDecoding) {
     EXPECT_EQ(ReadFile(path, kNoLimit).message, path.string() + " : dimensions déraisonnables");
 }
 
-TEST(BmpSuite, EveryFileGivesTheSameOutcomeEachTimeFromFileOrMemory) {
-    SKIP_WITHOUT_SUITE();
-    for (const std::string folder : {"g", "q", "b"}) {
-        for (const std::string& name : FileNames(folder)) {
-            SCOPED_TRACE(folder + "/" + name);
-            const fs::path path = kSuite / folder / name;
-            const std::vector<std::uint8_t> bytes = Bytes(path);
-            for (const std::int32_t maxSide : {160, kNoLimit}) {
-                const Outcome first = ReadFile(path, maxSide);
-                EXPECT_TRUE(first == ReadFile(path, maxSide));
-                EXPECT_TRUE(first == ReadMemory(bytes, bytes.size(), path.string(), maxSide));
-            }
-        }
-    }
-}
-
 // Every prefix of these files, one per header kind and encoding, either decodes
 // or is rejected, the same way twice; the sanitizer build checks the bounds.
-TEST(BmpSuite, EveryPrefixOfCorpusFilesDecodesOrIsRejected) {
+class BmpSuitePrefixes : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(BmpSuitePrefixes, EveryPrefixDecodesOrIsRejected) {
     SKIP_WITHOUT_SUITE();
-    for (const std::string file : {"g/pal1.bmp", "g/pal4rle.bmp", "g/pal8rle.bmp", "g/pal8os2.bmp",
-                                   "g/rgb16-565.bmp", "g/rgb24.bmp", "q/pal8os2v2-16.bmp",
-                                   "q/pal4rletrns.bmp", "q/rgba32h56.bmp", "g/pal8v5.bmp"}) {
-        SCOPED_TRACE(file);
-        const std::vector<std::uint8_t> bytes = Bytes(kSuite / file);
-        ASSERT_FALSE(bytes.empty());
-        std::size_t decodedPrefixes = 0;
-        for (std::size_t size = 0; size < bytes.size(); ++size) {
-            const Outcome outcome = ReadMemory(bytes, size, file, 160);
-            EXPECT_TRUE(outcome.decoded != !outcome.message.empty()) << "size " << size;
-            if (outcome.decoded) ++decodedPrefixes;
-            if (size % 97 == 0) {
-                EXPECT_TRUE(outcome == ReadMemory(bytes, size, file, 160)) << "size " << size;
-            }
+    const std::string file = GetParam();
+    const std::vector<std::uint8_t> bytes = Bytes(kSuite / file);
+    ASSERT_FALSE(bytes.empty());
+    std::size_t decodedPrefixes = 0;
+    for (std::size_t size = 0; size < bytes.size(); ++size) {
+        const Outcome outcome = ReadMemory(bytes, size, file, 160);
+        EXPECT_TRUE(outcome.decoded != !outcome.message.empty()) << "size " << size;
+        if (outcome.decoded) ++decodedPrefixes;
+        if (size % 97 == 0) {
+            EXPECT_TRUE(outcome == ReadMemory(bytes, size, file, 160)) << "size " << size;
         }
-        // Only a missing pad after the last row may go unnoticed.
-        EXPECT_LE(decodedPrefixes, 3u);
     }
+    // Only a missing pad after the last row may go unnoticed.
+    EXPECT_LE(decodedPrefixes, 3u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Corpus, BmpSuitePrefixes,
+                         ::testing::Values("g/pal1.bmp", "g/pal4rle.bmp", "g/pal8rle.bmp",
+                                           "g/pal8os2.bmp", "g/rgb16-565.bmp", "g/rgb24.bmp",
+                                           "q/pal8os2v2-16.bmp", "q/pal4rletrns.bmp",
+                                           "q/rgba32h56.bmp", "g/pal8v5.bmp"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             std::string name = info.param;
+                             name = name.substr(0, name.size() - 4);
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
 
 }  // namespace
 }  // namespace formes
