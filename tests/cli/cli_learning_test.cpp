@@ -56,6 +56,12 @@ struct IncludeCase {
     EvaluationTexts expected;
 };
 
+void PrintTo(const IncludeCase& c, std::ostream* os) {
+    *os << c.name << ": shapes";
+    for (const char* shape : c.shapes) *os << ' ' << shape;
+    *os << (c.include ? ", included" : "") << " -> " << c.expected;
+}
+
 class CliIncludeShapes : public CliTest, public ::testing::WithParamInterface<IncludeCase> {};
 
 TEST_P(CliIncludeShapes, EvaluationCoversShapesOnlyInWholeGroups) {
@@ -143,6 +149,10 @@ struct AutoCase {
     std::vector<std::string> options;
 };
 
+void PrintTo(const AutoCase& c, std::ostream* os) {
+    *os << c.name << ": " << ::testing::PrintToString(c.options);
+}
+
 class CliAutoOnSamples : public CliTest, public ::testing::WithParamInterface<AutoCase> {};
 
 // The bundled samples are learnable: every run ends by its rule, having presented
@@ -181,7 +191,8 @@ TEST_P(CliMaxSteps, EndsAfterStepNCounted) {
     EXPECT_TRUE(json["stopped"].boolean);
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, CliMaxSteps, ::testing::Values(1, 2, 25));
+INSTANTIATE_TEST_SUITE_P(Limits, CliMaxSteps, ::testing::Values(1, 2, 25),
+                         [](const auto& info) { return "Steps" + std::to_string(info.param); });
 
 TEST_F(CliTest, AutoKeepsLoadedWeightsWithNoInit) {
     // The loaded network already recognises both classes: two passes end the run.

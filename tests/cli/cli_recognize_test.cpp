@@ -39,6 +39,11 @@ struct HandSetCase {
     std::vector<std::string> rows;
 };
 
+void PrintTo(const HandSetCase& c, std::ostream* os) {
+    *os << c.entry << ": winner " << c.winner << ", runner-up " << c.runnerUp << ", outputs "
+        << ::testing::PrintToString(c.outputs);
+}
+
 class CliHandSetRecognition : public CliTest, public ::testing::WithParamInterface<HandSetCase> {};
 
 // Sum 1 gives 1 / (1 + e^-1) = 0.7310585786..., stored as the float whose shortest
@@ -56,7 +61,8 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, CliHandSetRecognition,
     ::testing::Values(HandSetCase{"c0", 0, 1, {"0.7310586", "0.5"}, {"73.1       ", "50.0       "}},
                       HandSetCase{
-                          "c1", 1, 0, {"0.5", "0.7310586"}, {"50.0       ", "73.1       "}}));
+                          "c1", 1, 0, {"0.5", "0.7310586"}, {"50.0       ", "73.1       "}}),
+    [](const auto& info) { return std::string(info.param.entry); });
 
 // A folder's *.bmp files enter sorted by file name, whatever the case of the
 // extension; other files and sub-folders are left out.

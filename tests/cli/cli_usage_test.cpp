@@ -32,6 +32,10 @@ struct UsageCase {
     std::vector<std::string> args;
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+    *os << c.name << ": " << ::testing::PrintToString(c.args);
+}
+
 class CliUsage : public ::testing::TestWithParam<UsageCase> {};
 
 TEST_P(CliUsage, WrongCommandLineExitsWithTwo) {
@@ -84,6 +88,10 @@ struct RejectionCase {
     std::function<std::vector<std::string>(CliTest&)> args;
     const char* message;
 };
+
+void PrintTo(const RejectionCase& c, std::ostream* os) {
+    *os << c.name << " -> \"" << (c.message ? c.message : "(any one-line message)") << '"';
+}
 
 class CliRejection : public CliTest, public ::testing::WithParamInterface<RejectionCase> {};
 

@@ -104,6 +104,8 @@ struct ToyCase {
     bool includeShapes;
 };
 
+void PrintTo(const ToyCase& c, std::ostream* os) { *os << c.name; }
+
 class LearnsSeparableBars : public ::testing::TestWithParam<ToyCase> {};
 
 TEST_P(LearnsSeparableBars, UntilEveryEntryPasses) {

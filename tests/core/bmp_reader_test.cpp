@@ -103,7 +103,8 @@ TEST_P(BmpHeaderKinds, DirectColourImageDecodesTheSameUnderEveryHeader) {
 // OS/2 1.x, OS/2 2.x shortened to 16 and 24 bytes and full at 64, and the
 // Windows info, v2, v3, v4 and v5 headers.
 INSTANTIATE_TEST_SUITE_P(Sizes, BmpHeaderKinds,
-                         ::testing::Values(12u, 16u, 24u, 40u, 52u, 56u, 64u, 108u, 124u));
+                         ::testing::Values(12u, 16u, 24u, 40u, 52u, 56u, 64u, 108u, 124u),
+                         [](const auto& info) { return "Header" + std::to_string(info.param); });
 
 TEST(BmpHeader, CoreHeaderPaletteHasThreeByteEntries) {
     // A 12-byte header whose palette holds only the four entries the offset

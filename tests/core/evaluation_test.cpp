@@ -35,6 +35,12 @@ struct EvaluationCase {
     EvaluationTexts texts;  // trouvé moy., ecart moy., ecart 2° moy., ecart 2° min.
 };
 
+void PrintTo(const EvaluationCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.classes.size() << " classes, " << c.shapes.size() << " shapes"
+        << (c.includeShapes ? " included" : "") << " -> " << c.texts.winningMean << " | "
+        << c.texts.gapMean << " | " << c.texts.runnerUpGapMean << " | " << c.texts.runnerUpGapMin;
+}
+
 class EvaluateTexts : public ::testing::TestWithParam<EvaluationCase> {};
 
 TEST_P(EvaluateTexts, FourFiguresInPercent) {

@@ -14,6 +14,7 @@
 #include "random_weights.h"
 #include "recognition.h"
 #include "reference_model.h"
+#include "test_names.h"
 
 namespace formes {
 namespace {
@@ -37,6 +38,11 @@ struct StepCase {
     float winnerOutput, runnerUpOutput;
     float t;  // the step size the outputs give
 };
+
+void PrintTo(const StepCase& c, std::ostream* os) {
+    *os << c.name << ": winner " << c.winner << " (" << c.winnerOutput << "), runner-up "
+        << c.runnerUp << " (" << c.runnerUpOutput << "), expected " << c.expected << ", t " << c.t;
+}
 
 class LearnStepPixels : public ::testing::TestWithParam<StepCase> {};
 
@@ -198,6 +204,13 @@ struct ConstrainCase {
     float expected;  // the weight at (column, row) after
 };
 
+void PrintTo(const ConstrainCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.width << " x " << c.height << ", (" << c.column << ", " << c.row
+        << ") of " << ::testing::PrintToString(c.weights) << ", continuity "
+        << (c.continuity.enabled ? std::to_string(c.continuity.limit) : "off") << " -> "
+        << c.expected;
+}
+
 class ConstrainWeightCases : public ::testing::TestWithParam<ConstrainCase> {};
 
 TEST_P(ConstrainWeightCases, ClampsThenHoldsToTheNeighbour) {
@@ -300,6 +313,15 @@ struct EquivalenceCase {
     Continuity continuity;
 };
 
+std::string EquivalenceName(const EquivalenceCase& c) {
+    return std::to_string(c.width) + "x" + std::to_string(c.height) + "_" +
+           std::to_string(c.classes) + "Classes_" +
+           (c.continuity.enabled ? "Continuity" + testing::NameFromNumber(c.continuity.limit)
+                                 : "NoContinuity");
+}
+
+void PrintTo(const EquivalenceCase& c, std::ostream* os) { *os << EquivalenceName(c); }
+
 class LearnStepEquivalence : public ::testing::TestWithParam<EquivalenceCase> {};
 
 TEST_P(LearnStepEquivalence, GivesTheBitsOfThePlainStep) {
@@ -357,7 +379,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LearnStepEquivalence,
                                            EquivalenceCase{40, 30, 1, kOff},
                                            EquivalenceCase{160, 160, 2, Continuity{true, 0.0f}},
                                            EquivalenceCase{1024, 1, 2, kOff},
-                                           EquivalenceCase{160, 7, 1, Continuity{true, 0.2f}}));
+                                           EquivalenceCase{160, 7, 1, Continuity{true, 0.2f}}),
+                         [](const auto& info) { return EquivalenceName(info.param); });
 
 }  // namespace
 }  // namespace formes

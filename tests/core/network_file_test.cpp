@@ -117,6 +117,10 @@ struct RejectCase {
     const char* message;  // "@" stands for the file's path
 };
 
+void PrintTo(const RejectCase& c, std::ostream* os) {
+    *os << c.name << ": " << c.bytes.size() << " bytes -> \"" << c.message << '"';
+}
+
 class NetworkFileRejects : public NetworkFile, public ::testing::WithParamInterface<RejectCase> {};
 
 TEST_P(NetworkFileRejects, WithAMessageAndTheModelUnchanged) {

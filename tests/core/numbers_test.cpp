@@ -4,8 +4,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <ostream>
+#include <string>
+#include <string_view>
 
 #include "errors.h"
+#include "test_names.h"
 
 namespace formes {
 namespace {
@@ -15,6 +19,16 @@ struct ParseCase {
     const char* separator;
     float expected;
 };
+
+void PrintTo(const ParseCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" with separator \"" << c.separator << "\" -> " << c.expected;
+}
+
+// The text spelled out, then the separator when it is not the point.
+std::string ParseCaseName(std::string_view text, std::string_view separator) {
+    return testing::NameFromText(text) +
+           (separator == "." ? "" : "_Separator" + testing::NameFromText(separator));
+}
 
 class ParseFieldNumberAccepts : public ::testing::TestWithParam<ParseCase> {};
 
@@ -31,7 +45,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ParseCase{".25", ".", 0.25f}, ParseCase{"1e3", ".", 1000.0f},
                       ParseCase{"2,5E-1", ",", 0.25f},
                       ParseCase{"1e-60", ".", 0.0f},  // below float: silent underflow
-                      ParseCase{"3.4028234e38", ".", FLT_MAX}));
+                      ParseCase{"3.4028234e38", ".", FLT_MAX}),
+    [](const auto& info) { return ParseCaseName(info.param.text, info.param.separator); });
 
 // Some locales use a separator of more than one byte in UTF-8 (U+066B).
 TEST(ParseFieldNumber, AcceptsAMultiByteSeparator) {
@@ -48,8 +63,16 @@ TEST(ParseFieldNumber, RoundsTheExtendedValueToFloat) {
     EXPECT_EQ(ParseFieldNumber("16777217.000001", "."), 16777218.0f);
 }
 
-class ParseFieldNumberRejects
-    : public ::testing::TestWithParam<std::pair<const char*, const char*>> {};
+struct RejectedText {
+    const char* text;
+    const char* separator;
+};
+
+void PrintTo(const RejectedText& c, std::ostream* os) {
+    *os << '"' << c.text << "\" with separator \"" << c.separator << '"';
+}
+
+class ParseFieldNumberRejects : public ::testing::TestWithParam<RejectedText> {};
 
 TEST_P(ParseFieldNumberRejects, WithTheTextInTheMessage) {
     const auto [text, separator] = GetParam();
@@ -62,15 +85,15 @@ TEST_P(ParseFieldNumberRejects, WithTheTextInTheMessage) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Numbers, ParseFieldNumberRejects,
-                         ::testing::Values(std::pair{"", "."}, std::pair{"  ", "."},
-                                           std::pair{"abc", "."}, std::pair{"1.5", ","},
-                                           std::pair{"1,5", "."}, std::pair{".", "."},
-                                           std::pair{"1e", "."}, std::pair{"1e+", "."},
-                                           std::pair{"1.2.3", "."}, std::pair{"--1", "."},
-                                           std::pair{"1 2", "."}, std::pair{"inf", "."},
-                                           std::pair{"nan", "."}, std::pair{"0x10", "."},
-                                           std::pair{"1e5000", "."}));  // beyond extended
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, ParseFieldNumberRejects,
+    ::testing::Values(RejectedText{"", "."}, RejectedText{"  ", "."}, RejectedText{"abc", "."},
+                      RejectedText{"1.5", ","}, RejectedText{"1,5", "."}, RejectedText{".", "."},
+                      RejectedText{"1e", "."}, RejectedText{"1e+", "."}, RejectedText{"1.2.3", "."},
+                      RejectedText{"--1", "."}, RejectedText{"1 2", "."}, RejectedText{"inf", "."},
+                      RejectedText{"nan", "."}, RejectedText{"0x10", "."},
+                      RejectedText{"1e5000", "."}),  // beyond extended
+    [](const auto& info) { return ParseCaseName(info.param.text, info.param.separator); });
 
 TEST(ParseFieldNumber, OverflowOfTheFloatIsAFloatError) {
     EXPECT_THROW(ParseFieldNumber("1e39", "."), FloatError);
@@ -87,6 +110,11 @@ struct FormatCase {
     const char* oneOptionalDecimal;   // "0.#"
     const char* twoDigitsOneDecimal;  // "00.0"
 };
+
+void PrintTo(const FormatCase& c, std::ostream* os) {
+    *os << testing::NumberText(c.value) << " -> \"" << c.oneOptionalDecimal << "\", \""
+        << c.twoDigitsOneDecimal << '"';
+}
 
 class DisplayedNumbers : public ::testing::TestWithParam<FormatCase> {};
 
@@ -107,7 +135,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{12.34L, "12.3", "12.3"}, FormatCase{-0.25L, "-0.3", "-00.3"},
                       FormatCase{-0.01L, "0", "00.0"},
                       // Just below a half: 6.25 minus one unit of the extended value.
-                      FormatCase{std::nextafter(6.25L, 0.0L), "6.2", "06.2"}));
+                      FormatCase{std::nextafter(6.25L, 0.0L), "6.2", "06.2"}),
+    [](const auto& info) { return testing::NameFromNumber(info.param.value); });
 
 TEST(DisplayedNumbers, UseTheGivenSeparator) {
     EXPECT_EQ(FormatOneOptionalDecimal(87.5L, ","), "87,5");

@@ -71,6 +71,11 @@ struct SelectionCase {
     std::int32_t runnerUp;
 };
 
+void PrintTo(const SelectionCase& c, std::ostream* os) {
+    *os << c.name << ": weights " << ::testing::PrintToString(c.weights) << ", earlier runner-up "
+        << c.earlierRunnerUp << " -> winner " << c.winner << ", runner-up " << c.runnerUp;
+}
+
 class RecognizeSelection : public ::testing::TestWithParam<SelectionCase> {};
 
 TEST_P(RecognizeSelection, PicksWinnerAndRunnerUp) {
@@ -148,6 +153,11 @@ struct FaultCase {
     std::vector<float> faultyWeights;  // two black pixels
     const char* message;
 };
+
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.name << ": weights " << ::testing::PrintToString(c.faultyWeights) << " -> \""
+        << c.message << '"';
+}
 
 class RecognizeFault : public ::testing::TestWithParam<FaultCase> {};
 

@@ -19,6 +19,7 @@
 #include "model_sets.h"
 #include "recognition.h"
 #include "reference_model.h"
+#include "test_names.h"
 
 namespace formes {
 namespace {
@@ -61,21 +62,6 @@ bool SameBits(float a, float b) {
     if (a->gapMean && !SameBits(*a->gapMean, *b->gapMean))
         return ::testing::AssertionFailure() << "gap mean differs";
     return ::testing::AssertionSuccess();
-}
-
-// A float as a test-name fragment: 0.5 -> "0_5", -0.1 -> "Minus0_1".
-std::string NamePart(float value) {
-    std::string text = std::to_string(value);
-    text.erase(text.find_last_not_of('0') + 1);
-    if (text.back() == '.') text.pop_back();
-    std::string name;
-    for (const char c : text) {
-        if (c == '-')
-            name += "Minus";
-        else
-            name += c == '.' ? '_' : c;
-    }
-    return name;
 }
 
 struct ModelSize {
@@ -129,13 +115,12 @@ std::vector<RecognizeCase> RecognizeCases() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, RecognizeAgainstReference, ::testing::ValuesIn(RecognizeCases()),
-                         [](const auto& info) {
-                             const RecognizeCase& c = info.param;
-                             return SizeName(c.size) + (c.whiteShape
-                                                            ? "_WhiteShape"
-                                                            : "_Range" + NamePart(c.weightRange));
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Models, RecognizeAgainstReference, ::testing::ValuesIn(RecognizeCases()), [](const auto& info) {
+        const RecognizeCase& c = info.param;
+        return SizeName(c.size) +
+               (c.whiteShape ? "_WhiteShape" : "_Range" + testing::NameFromNumber(c.weightRange));
+    });
 
 // ---- LearnStep ----
 
@@ -145,7 +130,8 @@ struct LearnCase {
 };
 
 std::string ContinuityName(const Continuity& continuity) {
-    return continuity.enabled ? "Continuity" + NamePart(continuity.limit) : "NoContinuity";
+    return continuity.enabled ? "Continuity" + testing::NameFromNumber(continuity.limit)
+                              : "NoContinuity";
 }
 
 void PrintTo(const LearnCase& c, std::ostream* os) {
