@@ -9,15 +9,27 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   fonts-liberation desktop-file-utils
   python3
+  # The window speaks French: its tests run in fr_FR.UTF-8 too, and the standard
+  # dialogs take Qt's own translations (qtbase_fr.qm).
+  locales qt6-translations-l10n
 )
 
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ "$(id -u)" -eq 0 ]; then sudo=(); else sudo=(sudo); fi
 
-echo "installing: ${missing[*]}"
-if [ "$(id -u)" -eq 0 ]; then apt=(apt-get); else apt=(sudo apt-get); fi
-"${apt[@]}" update
-DEBIAN_FRONTEND=noninteractive "${apt[@]}" install -y --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "installing: ${missing[*]}"
+  "${sudo[@]}" apt-get update
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
+fi
+
+# The French locale the window tests run in, generated once.
+if ! locale -a 2>/dev/null | grep -qx 'fr_FR.utf8'; then
+  echo "generating the locale fr_FR.UTF-8"
+  grep -qx 'fr_FR.UTF-8 UTF-8' /etc/locale.gen 2>/dev/null ||
+    echo 'fr_FR.UTF-8 UTF-8' | "${sudo[@]}" tee -a /etc/locale.gen >/dev/null
+  "${sudo[@]}" locale-gen
+fi

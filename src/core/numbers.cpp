@@ -89,11 +89,15 @@ OneDecimal RoundToOneDecimal(long double value) {
     std::snprintf(buffer, sizeof buffer, "%.60Lf", std::fabs(value));
     const std::string text(buffer);
 
-    const std::size_t point = text.find('.');
+    // The C library writes the decimal separator of the process locale (a comma in
+    // French, more than one byte in some locales): the digits are found around it,
+    // whatever it is.
+    const std::size_t separator = text.find_first_not_of("0123456789");
+    const std::size_t fraction = text.find_first_of("0123456789", separator);
     OneDecimal out;
-    out.integerDigits = text.substr(0, point);
-    out.tenths = text[point + 1];
-    if (text[point + 2] >= '5') {
+    out.integerDigits = text.substr(0, separator);
+    out.tenths = text[fraction];
+    if (text[fraction + 1] >= '5') {
         // Add one tenth, carrying through the integer digits.
         if (out.tenths != '9') {
             ++out.tenths;

@@ -4,6 +4,7 @@
 #include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <cstring>
 
 #include "gui_test_main.h"
@@ -31,6 +32,8 @@ QStringList Figures(const WindowHarness& h) {
 class NetworkTest : public QObject {
     Q_OBJECT
   private slots:
+    void cleanup() { QLocale::setDefault(QLocale::c()); }
+
     void savingThenLoadingRestoresEveryWeight() {
         WindowHarness h;
         h.addClasses(h.threeClassFiles());
@@ -112,6 +115,29 @@ class NetworkTest : public QObject {
         QTest::mouseClick(h.button("btnLoadANN"), Qt::LeftButton);
         QVERIFY(h.platform.messages.isEmpty());
         for (const QString& figure : Figures(h)) QVERIFY(!figure.isEmpty());
+    }
+
+    // One black pixel of weight 0.5: the class wins with sigmoid(0.5) = 62.24 %.
+    void theFiguresAreWrittenInTheLocalesForm_data() {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<QString>("winningMean");
+        QTest::newRow("point") << QLocale(QLocale::English, QLocale::UnitedStates) << "62.2";
+        QTest::newRow("comma") << QLocale(QLocale::French, QLocale::France) << "62,2";
+    }
+    void theFiguresAreWrittenInTheLocalesForm() {
+        QFETCH(QLocale, locale);
+        QFETCH(QString, winningMean);
+        QLocale::setDefault(locale);
+        WindowHarness h;
+        h.addClasses({h.writePlain("noir.bmp", 1, 1, 0)});
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+        out << qint32(1) << qint32(1) << qint32(1) << 0.5f << 0.0f;
+        h.platform.openAnswers << QStringList{h.writeBytes("un.ann", bytes)};
+        QTest::mouseClick(h.button("btnLoadANN"), Qt::LeftButton);
+        QCOMPARE(Figures(h), (QStringList{"", "0", winningMean, "0"}));
     }
 
     void aCancelledSaveWritesNothing() {
