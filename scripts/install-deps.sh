@@ -6,6 +6,7 @@ packages=(
   build-essential cmake pkg-config
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  libpng-dev zlib1g-dev
   fonts-dejavu-core fonts-dejavu-extra
   fonts-liberation desktop-file-utils
   python3

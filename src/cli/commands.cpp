@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "auto_learning.h"
-#include "bmp/bmp_reader.h"
+#include "bitmap_import.h"
 #include "grey.h"
 #include "json_output.h"
 #include "learning.h"
@@ -116,7 +116,7 @@ int RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
 }
 
 int RunGrey(const CliOptions& options, std::ostream& out) {
-    const RgbImage image = ReadBmpFile(options.greyFile, kGreyMaxSide);
+    const RgbImage image = ReadImageFile(options.greyFile, kGreyMaxSide);
     if (!image.decoded()) throw InputRejected("image too big");
     const std::vector<std::uint8_t> grey = ToGrey(image);
     static constexpr char kHex[] = "0123456789abcdef";

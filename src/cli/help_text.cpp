@@ -25,15 +25,17 @@ Commands:
                     are "" with no class
   auto              automatic learning, then an evaluation:
                     {"learnings":n,"recognitions":m,"stopped":b,"evaluation":{..}}
-  grey FILE         the grey levels of a BMP file (up to 4096 x 4096 pixels):
+  grey FILE         the grey levels of a BMP or PNG file (up to 4096 x 4096 pixels):
                     {"width":W,"height":H,"grey":"<two lower-case hex digits per
                     pixel, row-major from the top row>"}
 
 Inputs (recognize, learn, evaluate, auto), applied in this order:
   --class FILE      import FILE into the class list  } repeatable, in the order
   --shape FILE      import FILE into the shape list  } of the command line
-  --classes DIR     import every *.bmp of DIR into the class list, by file name
-  --shapes DIR      import every *.bmp of DIR into the shape list, by file name
+  --classes DIR     import every *.bmp and *.png of DIR into the class list,
+                    by file name
+  --shapes DIR      import every *.bmp and *.png of DIR into the shape list,
+                    by file name
   --ann FILE        then load the network from FILE and evaluate, as the window's
                     "charger ANN" does (same class count and image size needed)
   --seed N          seed of the random source, 0..4294967295 (default: the clock);

@@ -1,11 +1,9 @@
 #include "session.h"
 
-#include <algorithm>
-#include <cctype>
-#include <filesystem>
 #include <system_error>
 
 #include "bitmap_import.h"
+#include "image_files.h"
 #include "network_file.h"
 #include "numbers.h"
 
@@ -14,29 +12,12 @@ namespace {
 
 constexpr const char* kDecimalPoint = ".";
 
-bool HasBmpExtension(const std::filesystem::path& path) {
-    std::string extension = path.extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == ".bmp";
-}
-
 }  // namespace
 
-std::vector<std::string> BmpFilesIn(const std::string& folder) {
-    namespace fs = std::filesystem;
+std::vector<std::string> ImageFilesIn(const std::string& folder) {
     std::error_code error;
-    fs::directory_iterator entries(folder, error);
+    std::vector<std::string> paths = formes::ImageFilesIn(folder, error);
     if (error) throw InputRejected("cannot read the folder " + folder + ": " + error.message());
-    std::vector<std::pair<std::string, std::string>> found;  // file name, path
-    for (const auto& entry : entries) {
-        std::error_code typeError;
-        if (!entry.is_regular_file(typeError) || !HasBmpExtension(entry.path())) continue;
-        found.emplace_back(entry.path().filename().string(), entry.path().string());
-    }
-    std::sort(found.begin(), found.end());
-    std::vector<std::string> paths;
-    for (auto& [name, path] : found) paths.push_back(std::move(path));
     return paths;
 }
 
@@ -48,10 +29,10 @@ Session::Session(const CliOptions& options, std::ostream& warnings) : options_(o
 
     for (const auto& file : options.files) Import(file.list, file.path);
     for (const auto& folder : options.classFolders) {
-        for (const auto& path : BmpFilesIn(folder)) Import(ListKind::Classes, path);
+        for (const auto& path : ImageFilesIn(folder)) Import(ListKind::Classes, path);
     }
     for (const auto& folder : options.shapeFolders) {
-        for (const auto& path : BmpFilesIn(folder)) Import(ListKind::Shapes, path);
+        for (const auto& path : ImageFilesIn(folder)) Import(ListKind::Shapes, path);
     }
     if (options.annFile) LoadNetworkFile(*options.annFile, warnings);
 }

@@ -59,8 +59,8 @@ class Session {
     RandomSource random_;
 };
 
-// The *.bmp files of a folder (any case of the extension), sorted by file name.
-// Throws InputRejected when the folder cannot be read.
-std::vector<std::string> BmpFilesIn(const std::string& folder);
+// The *.bmp and *.png files of a folder (any case of the extension), sorted by file
+// name. Throws InputRejected when the folder cannot be read.
+std::vector<std::string> ImageFilesIn(const std::string& folder);
 
 }  // namespace formes::cli

@@ -1,9 +1,11 @@
 #include "bitmap_import.h"
 
 #include <algorithm>
+#include <fstream>
 
 #include "bmp/bmp_reader.h"
 #include "grey.h"
+#include "png/png_reader.h"
 
 namespace formes {
 
@@ -19,11 +21,19 @@ const char* ImportResult::message() const {
     return nullptr;
 }
 
+RgbImage ReadImageFile(const std::string& path, std::int32_t maxSide) {
+    std::uint8_t start[8] = {};
+    std::ifstream in(path, std::ios::binary);
+    in.read(reinterpret_cast<char*>(start), sizeof start);
+    if (HasPngSignature(start, std::size_t(in.gcount()))) return ReadPngFile(path, maxSide);
+    return ReadBmpFile(path, maxSide);
+}
+
 ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& path,
                           const std::function<float()>& initInterval, RandomSource& random) {
     // The reader decodes the pixels only when both sides fit; a larger image is
     // sized and then rejected below.
-    const RgbImage image = ReadBmpFile(path, kMaxImageSide);
+    const RgbImage image = ReadImageFile(path, kMaxImageSide);
 
     ImportResult result;
     if (model.ClassCount == 0 && model.ShapeCount == 0) {

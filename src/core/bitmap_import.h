@@ -1,11 +1,12 @@
 #pragma once
-// Turning one BMP file into a stored grey image of one of the two lists.
+// Turning one BMP or PNG file into a stored grey image of one of the two lists.
 
 #include <cstdint>
 #include <functional>
 #include <string>
 
 #include "ann_model.h"
+#include "bmp/bmp_reader.h"
 #include "random_weights.h"
 
 namespace formes {
@@ -27,6 +28,10 @@ struct ImportResult {
     bool setSize = false;
     const char* message() const;  // the message for a rejection, nullptr when imported
 };
+
+// Reads a BMP or a PNG file, told apart by their first bytes whatever the file's
+// name, with the reader's header-first size check (see ReadBmpFile).
+RgbImage ReadImageFile(const std::string& path, std::int32_t maxSide);
 
 // Imports one file into the list. The first image into two empty lists sets the
 // common size; later images must have it; no side may exceed 160. For the class

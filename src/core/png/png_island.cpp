@@ -1,0 +1,110 @@
+#include "png/png_island.h"
+
+#include <png.h>
+
+#include <cstdio>
+
+namespace formes::png {
+namespace {
+
+// Everything here is trivially destructible: a longjmp from libpng back to
+// setjmp() below skips no destructor.
+struct ErrorSink {
+    char message[kIslandMessageSize];
+};
+
+void Copy(char (&to)[kIslandMessageSize], const char* from) {
+    std::snprintf(to, kIslandMessageSize, "%s", from);
+}
+
+void OnError(png_structp png, png_const_charp reason) {
+    auto* sink = static_cast<ErrorSink*>(png_get_error_ptr(png));
+    Copy(sink->message, reason ? reason : "erreur inconnue");
+    png_longjmp(png, 1);
+}
+
+// Warnings (a damaged ancillary chunk, which libpng skips) do not stop the read.
+void OnWarning(png_structp, png_const_charp) {}
+
+// PNG allows sides up to 2^31 - 1; libpng's own default limit is lower. Our caller
+// makes the size decision itself, so every valid header gets through.
+constexpr png_uint_32 kLargestSide = 0x7fffffff;
+
+struct Reader {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+};
+
+bool Open(Reader& reader, ErrorSink& sink, char (&message)[kIslandMessageSize]) {
+    reader.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &sink, OnError, OnWarning);
+    if (reader.png) reader.info = png_create_info_struct(reader.png);
+    if (reader.png && reader.info) return true;
+    png_destroy_read_struct(&reader.png, nullptr, nullptr);
+    Copy(message, "mémoire insuffisante");
+    return false;
+}
+
+void Prepare(Reader& reader, std::FILE* file) {
+    png_init_io(reader.png, file);
+    png_set_user_limits(reader.png, kLargestSide, kLargestSide);
+}
+
+}  // namespace
+
+bool IslandReadHeader(std::FILE* file, IslandHeader* header, char (&message)[kIslandMessageSize]) {
+    ErrorSink sink{};
+    Reader reader;
+    if (!Open(reader, sink, message)) return false;
+    if (setjmp(png_jmpbuf(reader.png))) {
+        png_destroy_read_struct(&reader.png, &reader.info, nullptr);
+        Copy(message, sink.message);
+        return false;
+    }
+    Prepare(reader, file);
+    png_read_info(reader.png, reader.info);
+    header->width = png_get_image_width(reader.png, reader.info);
+    header->height = png_get_image_height(reader.png, reader.info);
+    png_destroy_read_struct(&reader.png, &reader.info, nullptr);
+    return true;
+}
+
+bool IslandReadRgb(std::FILE* file, IslandHeader expected, std::uint8_t* const* rows,
+                   char (&message)[kIslandMessageSize]) {
+    ErrorSink sink{};
+    Reader reader;
+    if (!Open(reader, sink, message)) return false;
+    if (setjmp(png_jmpbuf(reader.png))) {
+        png_destroy_read_struct(&reader.png, &reader.info, nullptr);
+        Copy(message, sink.message);
+        return false;
+    }
+    Prepare(reader, file);
+    png_read_info(reader.png, reader.info);
+    png_structp png = reader.png;
+    png_infop info = reader.info;
+    if (png_get_image_width(png, info) != expected.width ||
+        png_get_image_height(png, info) != expected.height)
+        png_error(png, "en-tête changé pendant la lecture");
+
+    const png_byte colour = png_get_color_type(png, info);
+    const png_byte depth = png_get_bit_depth(png, info);
+    if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0 && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+    // round(v * 255 / 65535), not the high byte alone.
+    if (depth == 16) png_set_scale_16(png);
+    // Alpha, and the alpha a tRNS chunk may add while expanding, is dropped: the
+    // colour values are taken as they are stored.
+    png_set_strip_alpha(png);
+    if ((colour & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != png_size_t(expected.width) * 3)
+        png_error(png, "format de pixels inattendu");
+
+    png_read_image(png, const_cast<png_bytepp>(rows));
+    png_read_end(png, nullptr);
+    png_destroy_read_struct(&reader.png, &reader.info, nullptr);
+    return true;
+}
+
+}  // namespace formes::png

@@ -1,0 +1,84 @@
+#include "png/png_reader.h"
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "errors.h"
+#include "png/png_island.h"
+
+namespace formes {
+namespace {
+
+constexpr std::uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
+// Beyond this many pixels a decode would need hundreds of megabytes: such a
+// header is not taken at its word.
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 26;
+
+[[noreturn]] void Fail(const std::string& path, const std::string& reason) {
+    throw BitmapError(path + " : " + reason);
+}
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using File = std::unique_ptr<std::FILE, FileCloser>;
+
+File Open(const std::string& path) {
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) Fail(path, "fichier illisible");
+    File file(std::fopen(path.c_str(), "rb"));
+    if (!file) Fail(path, "fichier illisible");
+    return file;
+}
+
+// libpng's reason, in the words of our other messages where it is a common one.
+std::string Reason(const char* libpngReason) {
+    const std::string reason = libpngReason;
+    if (reason == "Read Error") return "données tronquées";
+    if (reason.find("CRC error") != std::string::npos)
+        return "somme de contrôle fausse (" + reason + ")";
+    return reason;
+}
+
+void Rewind(std::FILE* file, const std::string& path) {
+    if (std::fseek(file, 0, SEEK_SET) != 0) Fail(path, "fichier illisible");
+}
+
+}  // namespace
+
+bool HasPngSignature(const std::uint8_t* data, std::size_t size) {
+    return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+}
+
+RgbImage ReadPngFile(const std::string& path, std::int32_t maxSide) {
+    const File file = Open(path);
+    char message[png::kIslandMessageSize] = {};
+    png::IslandHeader header;
+    if (!png::IslandReadHeader(file.get(), &header, message))
+        Fail(path, "PNG illisible, " + Reason(message));
+
+    RgbImage image;
+    image.width = static_cast<std::int32_t>(header.width);
+    image.height = static_cast<std::int32_t>(header.height);
+    if (image.width > maxSide || image.height > maxSide) return image;
+    const std::uint64_t pixels = std::uint64_t{header.width} * header.height;
+    if (pixels > kMaxPixels) Fail(path, "dimensions déraisonnables");
+
+    // The buffers are made here, before the island runs: nothing inside it allocates
+    // on the C++ side or can throw.
+    std::vector<std::uint8_t> rgb(static_cast<std::size_t>(pixels) * 3);
+    std::vector<std::uint8_t*> rows(header.height);
+    for (std::uint32_t y = 0; y < header.height; ++y)
+        rows[y] = rgb.data() + std::size_t{y} * header.width * 3;
+    Rewind(file.get(), path);
+    if (!png::IslandReadRgb(file.get(), header, rows.data(), message))
+        Fail(path, "PNG illisible, " + Reason(message));
+    image.rgb = std::move(rgb);
+    return image;
+}
+
+}  // namespace formes

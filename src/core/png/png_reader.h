@@ -1,0 +1,25 @@
+#pragma once
+// Our PNG reader, on libpng: grey, grey with alpha, palette, RGB and RGBA at every
+// bit depth PNG allows, interlaced or not. Palettes are expanded, alpha and
+// transparency are ignored (the colours are taken as stored, as for BMP), 16-bit
+// channels are scaled to 8 bits by rounding, gamma and other colour chunks are
+// not applied. A damaged file is rejected with a BitmapError naming the file and
+// libpng's reason.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "bmp/bmp_reader.h"
+
+namespace formes {
+
+// Whether the bytes start with the PNG signature.
+bool HasPngSignature(const std::uint8_t* data, std::size_t size);
+
+// Reads a PNG file. The header is read first; the pixels are decoded only when both
+// sides are at most maxSide, so a huge image is sized without being decoded.
+// Throws BitmapError when the file cannot be read or is not a PNG we can decode.
+RgbImage ReadPngFile(const std::string& path, std::int32_t maxSide);
+
+}  // namespace formes
