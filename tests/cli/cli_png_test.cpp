@@ -46,7 +46,8 @@ TEST_F(CliTest, FoldersTakeBmpAndPngFilesByName) {
 TEST_F(CliTest, DamagedPngIsAnErrorNamingTheFile) {
     const std::string path = WritePng(Path("d.png"), 2, 2, PNG_COLOR_TYPE_GRAY, 8, {1, 2, 3, 4});
     std::vector<std::uint8_t> bytes = formes::testing::ReadFileBytes(path);
-    bytes.resize(bytes.size() - 20);
+    ASSERT_GT(bytes.size(), 20u);
+    bytes.erase(bytes.end() - 20, bytes.end());  // into the image data
     formes::testing::WriteFileBytes(path, bytes);
     const CliRun run = RunCli({"evaluate", "--class", path});
     EXPECT_EQ(run.exitCode, 1);
