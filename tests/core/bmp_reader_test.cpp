@@ -339,6 +339,23 @@ std::vector<RleCase> RleCases() {
         {"Rle4RunAlternatesNibbles", Rle(4, 5, 1, {5, 0x12, 0, 1}), {R, N, R, N, R}},
         {"Rle4AbsoluteRun", Rle(4, 4, 1, {0, 3, 0x31, 0x20, 1, 0x30, 0, 1}), {B, R, N, B}},
         {"Rle4DeltaSkipsPixels", Rle(4, 4, 1, {0, 2, 2, 0, 2, 0x23, 0, 1}), {G, G, N, B}},
+        // Runs that pass the right edge are cut there and the stream stays in step,
+        // as ImageMagick's rows encoded over their padded length need: a row of 3
+        // as a run of 3 and a run of padding starting at the edge, then one run of 4.
+        {"Rle8RowsEncodedOverTheirPadding",
+         Rle(8, 3, 2, {3, 1, 1, 0, 0, 0, 4, 2, 0, 0, 0, 1}),
+         {N, N, N, R, R, R}},
+        {"Rle8RunPastTheRowEndIsCut", Rle(8, 2, 1, {3, 1, 0, 1}), {R, R}},
+        // An absolute run of 3 in a row of 2: its third pixel and its padding byte
+        // are skipped; the next row starts after them.
+        {"Rle8AbsoluteRunPastTheRowEndIsCut",
+         Rle(8, 2, 2, {0, 3, 1, 2, 3, 0, 0, 0, 2, 3, 0, 1}),
+         {B, B, R, N}},
+        {"Rle4RunPastTheRowEndIsCut", Rle(4, 3, 1, {4, 0x12, 0, 1}), {R, N, R}},
+        // Five nibbles take 3 bytes, padded to 4.
+        {"Rle4AbsoluteRunPastTheRowEndIsCut",
+         Rle(4, 3, 2, {0, 5, 0x12, 0x31, 0x20, 0, 0, 0, 3, 0x33, 0, 1}),
+         {B, B, B, R, N, B}},
     };
 }
 
@@ -471,14 +488,14 @@ std::vector<RejectCase> RejectCases() {
                   l.pixelOffset = 0;
               }),
          "données tronquées"},
-        // RLE runs and moves must stay inside the picture.
-        {"RleRunPastTheRowEnd", Rle(8, 2, 1, {3, 1, 0, 1}), badRle},
-        {"RleAbsoluteRunPastTheRowEnd", Rle(8, 2, 1, {0, 3, 1, 1, 1, 0, 0, 1}), badRle},
+        // RLE moves, and runs outside the picture's rows, are errors.
         {"RleRunAfterTheLastRow", Rle(8, 2, 1, {2, 1, 0, 0, 1, 1, 0, 1}), badRle},
+        {"RleAbsoluteRunAfterTheLastRow", Rle(8, 2, 1, {2, 1, 0, 0, 0, 3, 1, 1, 1, 0, 0, 1}),
+         badRle},
         {"RleDeltaPastTheRowEnd", Rle(8, 2, 1, {0, 2, 3, 0, 0, 1}), badRle},
+        {"RleDeltaAfterACutRun", Rle(8, 2, 2, {3, 1, 0, 2, 1, 0, 0, 1}), badRle},
         {"RleDeltaPastTheTop", Rle(8, 2, 1, {0, 2, 0, 2, 0, 1}), badRle},
         {"RleEndOfLinePastTheTop", Rle(8, 2, 1, {0, 0, 0, 0, 0, 1}), badRle},
-        {"Rle4RunPastTheRowEnd", Rle(4, 3, 1, {4, 0x11, 0, 1}), badRle},
         {"RleWithoutEndOfBitmap", Rle(8, 2, 2, {2, 1, 0, 0}), "données tronquées"},
         {"RleAbsoluteRunCutShort", Rle(8, 4, 1, {0, 4, 1, 2}), "données tronquées"},
         {"RleDeltaCutShort", Rle(8, 4, 1, {0, 2, 1}), "données tronquées"},
@@ -514,6 +531,7 @@ TEST(BmpTruncation, EveryPrefixIsRejectedOrDecodesTheSame) {
         Depth(24, 3, 2, {{kRed, kGreen, kBlue}, {kWhite, kBlack, kGrey}}),
         Rle(8, 3, 3, {1, 1, 0, 2, 1, 1, 1, 2, 0, 0, 0, 3, 1, 2, 3, 0, 0, 1}),
         Rle(4, 4, 1, {0, 3, 0x31, 0x20, 1, 0x30, 0, 1}),
+        Rle(8, 2, 2, {0, 3, 1, 2, 3, 0, 0, 0, 4, 3, 0, 1}),
     };
     BmpLayout bitfields;
     bitfields.bitCount = 16;

@@ -10,8 +10,13 @@
 // that lie between the header and the pixel data, at most the declared count
 // (2^bits when it is 0 or above 2^bits), and an index beyond them is black; the file
 // size, image size and density fields are not used; the last row may lack its
-// padding; an RLE run or move that leaves the picture is rejected, and a stream
-// may end without its end-of-bitmap code only once every row is closed.
+// padding; an RLE run or absolute run that passes the right edge is cut there (the
+// stream goes on after it), a move or a run outside the picture's rows is rejected,
+// and a stream may end without its end-of-bitmap code only once every row is closed.
+//
+// Only the header, the palette and the pixel data a picture of the header's size
+// can use are read, whatever the file's size; the pixels of an uncompressed image
+// must all be there before the picture is allocated.
 
 #include <cstdint>
 #include <string>
@@ -30,8 +35,9 @@ struct RgbImage {
 
 // Reads a BMP file. The header is read and checked first; the pixels are decoded
 // only when both sides are at most maxSide, so a huge image is sized without being
-// decoded. Throws BitmapError when the file cannot be read or is not a BMP we can
-// decode (for a too-large image, only header faults are detected).
+// decoded. Throws BitmapError naming the file when it cannot be read, is not a BMP
+// we can decode (for a too-large image, only header faults are detected) or does
+// not fit in memory.
 RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide);
 
 // The same on bytes in memory; `name` is used in the messages.

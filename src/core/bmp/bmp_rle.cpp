@@ -1,5 +1,6 @@
 #include "bmp_rle.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace formes::bmp {
@@ -59,10 +60,15 @@ class RleStream {
         if (stream_.size() - pos_ < bytes) Truncated();
     }
 
-    // n more pixels must fit in the current row, which must be inside the picture.
-    void Room(std::size_t n) const {
-        if (y_ >= height_ || n > width_ - x_) Invalid();
+    // A run must start in a row of the picture.
+    void InPicture() const {
+        if (y_ >= height_) Invalid();
     }
+
+    // Writers such as ImageMagick encode each row over its padded length, so a run
+    // may pass the right edge: the pixels beyond it are dropped, while the stream
+    // goes on past the whole run.
+    std::size_t Visible(std::size_t n) const { return std::min(n, width_ - x_); }
 
     void Put(std::uint8_t index) {
         indices_[(height_ - 1 - y_) * width_ + x_] = index;
@@ -71,8 +77,9 @@ class RleStream {
 
     // An encoded run: one byte repeated, or for RLE4 its two nibbles alternating.
     void Repeat(std::size_t count, std::uint8_t value) {
-        Room(count);
-        for (std::size_t i = 0; i < count; ++i) {
+        InPicture();
+        const std::size_t visible = Visible(count);
+        for (std::size_t i = 0; i < visible; ++i) {
             Put(nibbles_ ? static_cast<std::uint8_t>(i % 2 == 0 ? value >> 4 : value & 0x0F)
                          : value);
         }
@@ -83,9 +90,10 @@ class RleStream {
         const std::size_t bytes = nibbles_ ? (n + 1) / 2 : n;
         const std::size_t padded = bytes + bytes % 2;
         Need(padded);
-        Room(n);
+        InPicture();
         const std::uint8_t* src = stream_.data() + pos_;
-        for (std::size_t i = 0; i < n; ++i) {
+        const std::size_t visible = Visible(n);
+        for (std::size_t i = 0; i < visible; ++i) {
             Put(nibbles_
                     ? static_cast<std::uint8_t>(i % 2 == 0 ? src[i / 2] >> 4 : src[i / 2] & 0x0F)
                     : src[i]);
@@ -132,6 +140,14 @@ void DecodeRle(const BmpHeader& header, const Palette& palette, const BmpData& f
         *rgb++ = c[1];
         *rgb++ = c[2];
     }
+}
+
+std::uint64_t MaxRleStreamBytes(const BmpHeader& header) {
+    // Each pixel of a row padded to 8 pixels (the widest padding, RLE4's) costs at
+    // most 4 bytes (a run of one costs 2, a move of one 4); closing a row costs at
+    // most 4 (an end of line, or a move up), and the end of bitmap 2.
+    const std::uint64_t paddedWidth = (std::uint64_t(header.width) + 7) / 8 * 8;
+    return std::uint64_t(header.height) * (4 * paddedWidth + 4) + 2;
 }
 
 }  // namespace formes::bmp
