@@ -1,5 +1,6 @@
 // grey: the stored grey levels of a BMP file, as hexadecimal text.
 
+#include "bmp_builder.h"
 #include "cli_fixtures.h"
 
 namespace formes::clitest {
@@ -27,6 +28,23 @@ TEST_F(CliTest, GreyPrintsImagesTooBigForTheLists) {
     std::string sevens;
     for (int i = 0; i < 161 * 2; ++i) sevens += "07";
     EXPECT_EQ(json["grey"].text, sevens);
+}
+
+TEST_F(CliTest, GreyFindsMissingPixelsBeforeAllocatingThePicture) {
+    // Headers alone, of 24-bit pictures: 4096 x 4096 would take 48 MiB, 1 x 1 nothing.
+    const auto headerOnly = [this](const std::string& name, std::int32_t side) {
+        formes::testing::BmpLayout layout;
+        layout.width = side;
+        layout.height = side;
+        WriteFile(Path(name), formes::testing::BmpFileBytes(layout));
+        return Path(name);
+    };
+    const CliRun huge = RunCli({"grey", headerOnly("huge.bmp", 4096)});
+    const CliRun tiny = RunCli({"grey", headerOnly("tiny.bmp", 1)});
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_EQ(huge.err, Path("huge.bmp") + " : données tronquées\n");
+    EXPECT_EQ(tiny.err, Path("tiny.bmp") + " : données tronquées\n");
+    EXPECT_LT(huge.maxResidentKb - tiny.maxResidentKb, 16 * 1024);
 }
 
 TEST_F(CliTest, GreyOfADigit) {

@@ -10,6 +10,7 @@ struct CliRun {
     int exitCode = -1;  // -1 when the program did not exit normally (a crash)
     std::string out;
     std::string err;
+    long maxResidentKb = 0;  // the child's peak resident memory
 };
 
 // Runs formes-cli with the arguments (the program name excluded). Its stdout goes to

@@ -35,16 +35,26 @@ void Put(std::uint8_t* rgb, std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 
 }  // namespace
 
+std::uint64_t UncompressedBytesNeeded(const BmpHeader& header) {
+    const std::uint64_t bits = std::uint64_t(header.width) * std::uint64_t(header.bitCount);
+    const std::uint64_t stride = (bits + 31) / 32 * 4;
+    return stride * (std::uint64_t(header.height) - 1) + (bits + 7) / 8;
+}
+
+std::uint64_t UncompressedBytesPadded(const BmpHeader& header) {
+    const std::uint64_t bits = std::uint64_t(header.width) * std::uint64_t(header.bitCount);
+    return (bits + 31) / 32 * 4 * std::uint64_t(header.height);
+}
+
 void DecodeUncompressed(const BmpHeader& header, const Palette& palette, const BmpData& file,
                         std::uint8_t* rgb) {
     const std::size_t width = static_cast<std::size_t>(header.width);
     const std::size_t height = static_cast<std::size_t>(header.height);
     const std::size_t bits = static_cast<std::size_t>(header.bitCount);
-    const std::size_t rowBytes = (width * bits + 7) / 8;
     const std::size_t stride = (width * bits + 31) / 32 * 4;
-    // The last row needs no padding: some writers leave it out.
-    const std::size_t needed = stride * (height - 1) + rowBytes;
-    if (file.pixels.size() < needed) FailBmp(file.name, "données tronquées");
+    if (file.pixels.size() < UncompressedBytesNeeded(header)) {
+        FailBmp(file.name, "données tronquées");
+    }
 
     const Channel red(header.masks[0]);
     const Channel green(header.masks[1]);

@@ -15,4 +15,11 @@ namespace formes::bmp {
 void DecodeUncompressed(const BmpHeader& header, const Palette& palette, const BmpData& file,
                         std::uint8_t* rgb);
 
+// The pixel bytes that DecodeUncompressed reads: every row padded to 4 bytes but
+// the last, which some writers leave unpadded.
+std::uint64_t UncompressedBytesNeeded(const BmpHeader& header);
+
+// The same with the last row's padding: nothing after it is ever looked at.
+std::uint64_t UncompressedBytesPadded(const BmpHeader& header);
+
 }  // namespace formes::bmp

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <new>
 
 #include "bmp_bytes.h"
 #include "bmp_header.h"
@@ -33,18 +34,28 @@ std::size_t PixelCount(const bmp::BmpHeader& header, const std::string& name) {
     return static_cast<std::size_t>(pixels);
 }
 
-// The bytes of an uncompressed image's rows: nothing after its last row is
-// looked at, so a file reader need not load more.
-std::uint64_t UncompressedBytes(const bmp::BmpHeader& header) {
-    const std::uint64_t width = static_cast<std::uint64_t>(header.width);
-    const std::uint64_t bits = static_cast<std::uint64_t>(header.bitCount);
-    const std::uint64_t stride = (width * bits + 31) / 32 * 4;
-    return stride * static_cast<std::uint64_t>(header.height);
+// The pixel bytes the decoders may look at: the rows of an uncompressed image, the
+// longest stream an RLE picture of its size can use.
+std::uint64_t PixelBytesUsed(const bmp::BmpHeader& header) {
+    return IsRle(header) ? bmp::MaxRleStreamBytes(header) : bmp::UncompressedBytesPadded(header);
+}
+
+// Whether the file holds pixel data enough to start decoding, checked before the
+// picture is allocated: every row of an uncompressed image, some stream for RLE.
+bool PixelsPresent(const bmp::BmpHeader& header, std::uint64_t available) {
+    return available >= (IsRle(header) ? 2 : bmp::UncompressedBytesNeeded(header));
+}
+
+[[noreturn]] void Truncated(const std::string& name) { bmp::FailBmp(name, "données tronquées"); }
+[[noreturn]] void Unreadable(const std::string& path) { bmp::FailBmp(path, "fichier illisible"); }
+[[noreturn]] void OutOfMemory(const std::string& name) {
+    bmp::FailBmp(name, "mémoire insuffisante");
 }
 
 // The image of a checked header whose sides fit, decoded from its parts.
 RgbImage Decode(const bmp::BmpHeader& header, const bmp::BmpData& file) {
     const std::size_t pixels = PixelCount(header, file.name);
+    if (!PixelsPresent(header, file.pixels.size())) Truncated(file.name);
     const bmp::Palette palette = bmp::ReadPalette(header, file.palette);
     RgbImage image;
     image.width = header.width;
@@ -66,15 +77,14 @@ RgbImage SizedOnly(const bmp::BmpHeader& header) {
     return image;
 }
 
-// The file's bytes from `begin` up to `end` (both within the file).
-std::span<const std::uint8_t> Part(const std::uint8_t* data, std::size_t begin, std::size_t end) {
-    return begin < end ? std::span<const std::uint8_t>(data + begin, end - begin)
+// The bytes of data from `begin` up to `end` (both within it).
+std::span<const std::uint8_t> Part(const std::uint8_t* data, std::uint64_t begin,
+                                   std::uint64_t end) {
+    return begin < end ? std::span<const std::uint8_t>(data + begin, std::size_t(end - begin))
                        : std::span<const std::uint8_t>();
 }
 
-[[noreturn]] void Unreadable(const std::string& path) { bmp::FailBmp(path, "fichier illisible"); }
-
-// `count` bytes of the file from byte `offset`.
+// `count` bytes of the file from byte `offset`, which the file holds.
 std::vector<std::uint8_t> ReadAt(std::ifstream& in, std::uint64_t offset, std::uint64_t count,
                                  const std::string& path) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
@@ -85,19 +95,9 @@ std::vector<std::uint8_t> ReadAt(std::ifstream& in, std::uint64_t offset, std::u
     return bytes;
 }
 
-}  // namespace
-
-RgbImage ReadBmp(const std::uint8_t* data, std::size_t size, const std::string& name,
-                 std::int32_t maxSide) {
-    const bmp::BmpHeader header = bmp::ParseBmpHeader(data, size, name);
-    if (!FitsIn(header, maxSide)) return SizedOnly(header);
-    const std::size_t pixelOffset = std::min(header.pixelOffset, size);
-    const bmp::BmpData file{Part(data, header.paletteOffset, pixelOffset),
-                            Part(data, pixelOffset, size), name};
-    return Decode(header, file);
-}
-
-RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide) {
+// Reads the header, then only the palette and the pixel data the picture can use,
+// each from its own offset: the file's size beyond them costs nothing.
+RgbImage ReadFile(const std::string& path, std::int32_t maxSide) {
     std::error_code error;
     if (!std::filesystem::is_regular_file(path, error)) Unreadable(path);
     const std::uint64_t fileSize = std::filesystem::file_size(path, error);
@@ -111,20 +111,46 @@ RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide) {
         ReadAt(in, 0, std::min<std::uint64_t>(fileSize, bmp::kMaxHeaderBytes), path);
     const bmp::BmpHeader header = bmp::ParseBmpHeader(prefix.data(), prefix.size(), path);
     if (!FitsIn(header, maxSide)) return SizedOnly(header);
-    PixelCount(header, path);  // an unreasonable size is refused before the body is loaded
+    PixelCount(header, path);  // an unreasonable size is refused before anything is loaded
 
-    // Only the palette and the pixel data are read, each from its own offset.
     const std::uint64_t pixelOffset = std::min<std::uint64_t>(header.pixelOffset, fileSize);
+    const std::uint64_t available = fileSize - pixelOffset;
+    if (!PixelsPresent(header, available)) Truncated(path);
     const std::uint64_t paletteEnd = std::min<std::uint64_t>(
         pixelOffset,
         header.paletteOffset + std::uint64_t{header.paletteCount} * header.paletteEntrySize);
     const std::vector<std::uint8_t> palette =
         ReadAt(in, header.paletteOffset,
                paletteEnd > header.paletteOffset ? paletteEnd - header.paletteOffset : 0, path);
-    std::uint64_t pixelBytes = fileSize - pixelOffset;
-    if (!IsRle(header)) pixelBytes = std::min(pixelBytes, UncompressedBytes(header));
-    const std::vector<std::uint8_t> pixels = ReadAt(in, pixelOffset, pixelBytes, path);
+    const std::vector<std::uint8_t> pixels =
+        ReadAt(in, pixelOffset, std::min(available, PixelBytesUsed(header)), path);
     return Decode(header, bmp::BmpData{palette, pixels, path});
+}
+
+}  // namespace
+
+RgbImage ReadBmp(const std::uint8_t* data, std::size_t size, const std::string& name,
+                 std::int32_t maxSide) {
+    try {
+        const bmp::BmpHeader header = bmp::ParseBmpHeader(data, size, name);
+        if (!FitsIn(header, maxSide)) return SizedOnly(header);
+        const std::uint64_t pixelOffset = std::min<std::uint64_t>(header.pixelOffset, size);
+        const std::uint64_t pixelEnd =
+            pixelOffset + std::min<std::uint64_t>(size - pixelOffset, PixelBytesUsed(header));
+        const bmp::BmpData file{Part(data, header.paletteOffset, pixelOffset),
+                                Part(data, pixelOffset, pixelEnd), name};
+        return Decode(header, file);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(name);
+    }
+}
+
+RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide) {
+    try {
+        return ReadFile(path, maxSide);
+    } catch (const std::bad_alloc&) {
+        OutOfMemory(path);
+    }
 }
 
 }  // namespace formes

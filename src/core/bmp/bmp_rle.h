@@ -15,4 +15,8 @@ namespace formes::bmp {
 void DecodeRle(const BmpHeader& header, const Palette& palette, const BmpData& file,
                std::uint8_t* rgb);
 
+// The longest stream a picture of the header's size can use: the decoder never
+// looks further, so a reader need not load more.
+std::uint64_t MaxRleStreamBytes(const BmpHeader& header);
+
 }  // namespace formes::bmp

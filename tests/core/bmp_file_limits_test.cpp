@@ -1,0 +1,202 @@
+// What reading a BMP file costs follows its picture, not the file's size: sparse
+// files whose pixels or RLE stream lie behind gigabytes, or that claim far more than
+// they hold, are read in a child process whose address space is bounded, so that a
+// reader that loads what it does not need fails there instead of filling memory.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "bmp/bmp_reader.h"
+#include "bmp_builder.h"
+#include "errors.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FORMES_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FORMES_SANITIZED 1
+#endif
+#endif
+
+namespace formes {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::BmpFileBytes;
+using testing::BmpLayout;
+
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+constexpr std::uint64_t kGiB = std::uint64_t{1} << 30;
+constexpr std::int32_t kNoLimit = std::numeric_limits<std::int32_t>::max();
+
+// The address space may grow by this much in the child: far less than the files'
+// sizes, far more than their pictures need.
+constexpr std::uint64_t kHeadroom = 24 * kMiB;
+
+#ifdef FORMES_SANITIZED
+constexpr bool kBounded = false;  // the sanitizers reserve address space of their own
+#else
+constexpr bool kBounded = true;
+#endif
+
+std::uint64_t AddressSpaceInUse() {
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t pages = 0;
+    statm >> pages;
+    return pages * std::uint64_t(sysconf(_SC_PAGESIZE));
+}
+
+// Runs `readPicture` in a child whose address space may grow by kHeadroom only; returns
+// what it returned, or how the child ended.
+std::string InBoundedChild(const std::function<std::string()>& readPicture) {
+    int fds[2];
+    if (pipe(fds) != 0) return "no pipe";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(fds[0]);
+        if (kBounded) {
+            const rlimit limit{AddressSpaceInUse() + kHeadroom, AddressSpaceInUse() + kHeadroom};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        std::string outcome;
+        try {
+            outcome = readPicture();
+        } catch (const BitmapError& e) {
+            outcome = e.what();
+        } catch (const std::exception& e) {
+            outcome = std::string("other: ") + e.what();
+        }
+        const ssize_t written = write(fds[1], outcome.data(), outcome.size());
+        _exit(written == ssize_t(outcome.size()) ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string outcome;
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, n);
+    close(fds[0]);
+    int status = 0;
+    waitpid(child, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + outcome;
+    return outcome;
+}
+
+// A short text for a decoded picture, so that the child can hand it back: its size
+// and a hash of its pixels.
+std::string Described(const RgbImage& image) {
+    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+    for (const std::uint8_t byte : image.rgb) hash = (hash ^ byte) * 1099511628211u;
+    return std::to_string(image.width) + "x" + std::to_string(image.height) + " " +
+           std::to_string(hash);
+}
+
+class BmpFileLimits : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "formes-bmp-limits-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        dir_ = name;
+        path_ = (dir_ / "t.bmp").string();
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // The file holds `bytes` at its start and `tail` at byte `at`, and is `size`
+    // bytes long; what lies between is a hole that takes no disk space.
+    void WriteSparse(const std::vector<std::uint8_t>& bytes, std::uint64_t size,
+                     std::uint64_t at = 0, const std::vector<std::uint8_t>& tail = {}) {
+        {
+            std::ofstream out(path_, std::ios::binary | std::ios::trunc);
+            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            if (!tail.empty()) {
+                out.seekp(std::streamoff(at));
+                out.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
+            }
+        }
+        fs::resize_file(path_, size);
+    }
+
+    std::string ReadInChild(std::int32_t maxSide = 160) {
+        const std::string path = path_;
+        return InBoundedChild([path, maxSide] { return Described(ReadBmpFile(path, maxSide)); });
+    }
+
+    static std::string FromMemory(const std::vector<std::uint8_t>& bytes) {
+        return Described(ReadBmp(bytes.data(), bytes.size(), "memory", 160));
+    }
+
+    fs::path dir_;
+    std::string path_;
+};
+
+// A 160 x 160 picture of four grey levels, one per row in turn.
+BmpLayout GreyRows(std::uint32_t compression) {
+    BmpLayout layout;
+    layout.width = 160;
+    layout.height = 160;
+    layout.bitCount = 8;
+    layout.compression = compression;
+    layout.palette = {0x000000, 0x555555, 0xAAAAAA, 0xFFFFFF};
+    for (int y = 0; y < 160; ++y) {
+        if (compression == 1) {
+            layout.pixels.insert(layout.pixels.end(), {160, std::uint8_t(y % 4), 0, 0});
+        } else {
+            layout.pixels.insert(layout.pixels.end(), 160, std::uint8_t(y % 4));
+        }
+    }
+    if (compression == 1) layout.pixels.insert(layout.pixels.end(), {0, 1});
+    return layout;
+}
+
+TEST_F(BmpFileLimits, RleStreamIsReadUpToWhatThePictureCanUse) {
+    // The end of bitmap, then 8 GiB of nothing.
+    const auto bytes = BmpFileBytes(GreyRows(1));
+    WriteSparse(bytes, 8 * kGiB);
+    EXPECT_EQ(ReadInChild(), FromMemory(bytes));
+}
+
+TEST_F(BmpFileLimits, PixelsAreReadFromTheirOffsetAlone) {
+    // The rows lie almost 4 GiB into the file, after a hole.
+    BmpLayout layout = GreyRows(0);
+    const std::vector<std::uint8_t> rows = layout.pixels;
+    layout.pixels.clear();
+    std::vector<std::uint8_t> header = BmpFileBytes(layout);
+    const std::uint32_t offset = 0xFFFF0000u;
+    for (int i = 0; i < 4; ++i) header[10 + i] = std::uint8_t(offset >> (8 * i));
+    WriteSparse(header, offset + rows.size(), offset, rows);
+
+    layout.pixels = rows;
+    EXPECT_EQ(ReadInChild(), FromMemory(BmpFileBytes(layout)));
+}
+
+TEST_F(BmpFileLimits, MissingPixelsAreFoundBeforeThePictureIsAllocated) {
+    // 4096 x 4096 x 3 bytes (48 MiB) would not fit in the headroom.
+    BmpLayout layout;
+    layout.width = 4096;
+    layout.height = 4096;
+    WriteSparse(BmpFileBytes(layout), BmpFileBytes(layout).size());
+    EXPECT_EQ(ReadInChild(4096), path_ + " : données tronquées");
+}
+
+TEST_F(BmpFileLimits, PictureBeyondTheMemoryLeftIsAClearError) {
+    if (!kBounded) GTEST_SKIP() << "the address space is not bounded under the sanitizers";
+    // 8192 x 8192 pixels of 3 bytes, all present: 192 MiB.
+    BmpLayout layout;
+    layout.width = 8192;
+    layout.height = 8192;
+    const auto header = BmpFileBytes(layout);
+    WriteSparse(header, header.size() + 3 * 8192 * std::uint64_t(8192));
+    EXPECT_EQ(ReadInChild(kNoLimit), path_ + " : mémoire insuffisante");
+}
+
+}  // namespace
+}  // namespace formes
