@@ -261,6 +261,11 @@ AnalysisWindow* TF::analysisWindow() {
 
 void TF::openAnalysis() { analysisWindow()->open(); }
 
+QString TF::entryText(formes::ListKind list, int index) const {
+    const QListWidgetItem* item = listWidget(list)->item(index);
+    return item ? item->text() : QString();
+}
+
 int TF::selectedEntry(formes::ListKind list) const { return selectedRow(listWidget(list)); }
 
 bool TF::shapesIncludedInRuns() const {

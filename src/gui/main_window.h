@@ -8,6 +8,7 @@
 // preview, 0 until the first preview), LastListClicked (-1 none, 0 the class list,
 // 1 the shape list) and StopRequested (a stop of the automatic run was asked for).
 
+#include <QStringList>
 #include <QWidget>
 #include <memory>
 
@@ -52,6 +53,15 @@ class TF : public QWidget {
     // The analysis window ("analyse", F2), made at its first opening.
     AnalysisWindow* analysisWindow();
     void openAnalysis();
+
+    // Imports these files into the list as "ajouter" does with them chosen in its
+    // dialog: the same rules, messages, entries, preview and selection. Does
+    // nothing during an automatic run. Errors of the platform's kind propagate.
+    void addFiles(formes::ListKind list, const QStringList& files);
+    // The text of entry `index` of a list (its file name without the extension).
+    QString entryText(formes::ListKind list, int index) const;
+    // The desktop that answers this window's dialogs and message boxes.
+    Platform& platform() const { return platform_; }
 
   signals:
     // The weights or the lists changed: a learning step, reinitialisation, a load,

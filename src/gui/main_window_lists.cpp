@@ -51,7 +51,11 @@ void TF::btnAddClick(formes::ListKind list) {
     request.initialFolder = openFolder();
     const QStringList files = platform_.openFiles(this, request);
     if (files.isEmpty()) return;
+    addFiles(list, files);
+}
 
+void TF::addFiles(formes::ListKind list, const QStringList& files) {
+    if (running_) return;
     QListWidget* entries = listWidget(list);
     const int first = model_.Count(list);
     const auto initInterval = [this] { return readInitInterval(); };

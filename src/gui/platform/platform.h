@@ -37,6 +37,9 @@ class Platform {
     // The chosen file name, with the default suffix added; empty when cancelled. Never
     // asks before an existing file is replaced.
     virtual QString saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
+    // The chosen folder, to write files into; empty when cancelled. Starts in
+    // initialFolder.
+    virtual QString chooseFolder(QWidget* parent, const QString& initialFolder) = 0;
     // A plain modal box of one line with one OK button, captioned with the application
     // title.
     virtual void showMessage(QWidget* parent, const QString& text) = 0;

@@ -37,6 +37,20 @@ QStringList QtPlatform::openFiles(QWidget* parent, const OpenFilesRequest& reque
     return dialog.selectedFiles();
 }
 
+QString QtPlatform::chooseFolder(QWidget* parent, const QString& initialFolder) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    const QString folder = lastChosenFolder_.isEmpty() ? initialFolder : lastChosenFolder_;
+    if (!folder.isEmpty()) dialog.setDirectory(folder);
+    if (dialog.exec() != QDialog::Accepted) return {};
+    const QStringList chosen = dialog.selectedFiles();
+    if (chosen.isEmpty()) return {};
+    lastChosenFolder_ = chosen.first();
+    return chosen.first();
+}
+
 QString QtPlatform::saveFile(QWidget* parent, const SaveFileRequest& request) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);

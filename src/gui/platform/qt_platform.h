@@ -9,6 +9,7 @@ class QtPlatform : public Platform {
   public:
     QStringList openFiles(QWidget* parent, const OpenFilesRequest& request) override;
     QString saveFile(QWidget* parent, const SaveFileRequest& request) override;
+    QString chooseFolder(QWidget* parent, const QString& initialFolder) override;
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
     bool openWithAssociatedProgram(const QString& pathOrAddress) override;
@@ -17,4 +18,5 @@ class QtPlatform : public Platform {
   private:
     QString lastOpenFolder_;
     QString lastSaveFolder_;
+    QString lastChosenFolder_;
 };

@@ -12,6 +12,7 @@ class RecordingPlatform : public Platform {
 
     QStringList openFiles(QWidget*, const OpenFilesRequest&) override { return {}; }
     QString saveFile(QWidget*, const SaveFileRequest&) override { return {}; }
+    QString chooseFolder(QWidget*, const QString&) override { return {}; }
     void showMessage(QWidget*, const QString& text) override { messages << text; }
     void showError(QWidget*, const QString& text) override { messages << text; }
     bool openWithAssociatedProgram(const QString& pathOrAddress) override {

@@ -13,9 +13,11 @@ class FakePlatform : public Platform {
   public:
     QList<QStringList> openAnswers;  // one per openFiles call, in order
     QStringList saveAnswers;         // one per saveFile call, in order
+    QStringList folderAnswers;       // one per chooseFolder call, in order
 
     QList<OpenFilesRequest> openRequests;
     QList<SaveFileRequest> saveRequests;
+    QStringList folderRequests;  // the initial folder of each chooseFolder call
     QStringList messages;
     QStringList errors;
     QStringList opened;
@@ -32,6 +34,10 @@ class FakePlatform : public Platform {
     QString saveFile(QWidget*, const SaveFileRequest& request) override {
         saveRequests << request;
         return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+    }
+    QString chooseFolder(QWidget*, const QString& initialFolder) override {
+        folderRequests << initialFolder;
+        return folderAnswers.isEmpty() ? QString() : folderAnswers.takeFirst();
     }
     void showMessage(QWidget*, const QString& text) override {
         messages << text;
