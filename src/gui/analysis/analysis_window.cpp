@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTabWidget>
 
+#include "drawing_view.h"
 #include "main_window.h"
 #include "ui_analysis_window.h"
 
@@ -27,6 +28,7 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
     setObjectName(QStringLiteral("AnalysisWindow"));
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
+    addView(new DrawingView(mainWindow), QStringLiteral("Dessin"));
 }
 
 AnalysisWindow::~AnalysisWindow() = default;

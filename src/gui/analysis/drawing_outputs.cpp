@@ -1,0 +1,103 @@
+#include "drawing_outputs.h"
+
+#include <QPainter>
+#include <algorithm>
+
+namespace {
+
+const QColor kWinnerColour(255, 0, 0);
+const QColor kRunnerUpColour(0, 0, 128);
+const QColor kOtherColour(110, 110, 110);
+const QColor kTrackColour(225, 225, 225);
+
+constexpr int kNameColumnMax = 140;
+constexpr int kBarMinimum = 80;
+constexpr int kGap = 6;
+
+}  // namespace
+
+OutputBars::OutputBars(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void OutputBars::setOutputs(const QStringList& names, const std::vector<float>& outputs,
+                            const QStringList& texts, int winner, int runnerUp) {
+    names_ = names;
+    outputs_ = outputs;
+    texts_ = texts;
+    winner_ = winner;
+    runnerUp_ = runnerUp;
+    note_.clear();
+    changed();
+}
+
+void OutputBars::setNote(const QString& note) {
+    names_.clear();
+    outputs_.clear();
+    texts_.clear();
+    winner_ = runnerUp_ = -1;
+    note_ = note;
+    changed();
+}
+
+QString OutputBars::mark(int row) const {
+    if (row == winner_) return QStringLiteral("gagnant");
+    if (row == runnerUp_) return QStringLiteral("second");
+    return {};
+}
+
+void OutputBars::changed() {
+    updateGeometry();
+    update();
+}
+
+int OutputBars::rowHeight() const { return fontMetrics().height() + 6; }
+
+QSize OutputBars::sizeHint() const {
+    const int rows = std::max<int>(1, int(outputs_.size()));
+    return {kNameColumnMax + kBarMinimum + 160, rows * rowHeight()};
+}
+
+QSize OutputBars::minimumSizeHint() const { return {kBarMinimum + 120, sizeHint().height()}; }
+
+void OutputBars::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QFontMetrics metrics = fontMetrics();
+    if (outputs_.empty()) {
+        painter.setPen(palette().color(QPalette::WindowText));
+        painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, note_);
+        return;
+    }
+    int nameWidth = 0;
+    for (const QString& name : names_)
+        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(name));
+    nameWidth = std::min(nameWidth, kNameColumnMax);
+    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("100,0 %  gagnant"));
+    const int barLeft = nameWidth + kGap;
+    const int barWidth = std::max(kBarMinimum, width() - barLeft - kGap - valueWidth);
+    const int h = rowHeight();
+    for (int row = 0; row < int(outputs_.size()); ++row) {
+        const int top = row * h;
+        const QColor colour = row == winner_     ? kWinnerColour
+                              : row == runnerUp_ ? kRunnerUpColour
+                                                 : kOtherColour;
+        QFont font = this->font();
+        font.setBold(row == winner_ || row == runnerUp_);
+        painter.setFont(font);
+        painter.setPen(colour);
+        const QString name = row < names_.size() ? names_[row] : QString();
+        painter.drawText(QRect(0, top, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
+                         metrics.elidedText(name, Qt::ElideRight, nameWidth));
+        const QRect track(barLeft, top + 3, barWidth, h - 6);
+        painter.fillRect(track, kTrackColour);
+        const double share = std::clamp(double(outputs_[std::size_t(row)]), 0.0, 1.0);
+        painter.fillRect(
+            QRect(track.topLeft(), QSize(int(share * track.width() + 0.5), track.height())),
+            colour);
+        QString value = row < texts_.size() ? texts_[row] + QStringLiteral(" %") : QString();
+        const QString words = mark(row);
+        if (!words.isEmpty()) value += QStringLiteral("  ") + words;
+        painter.drawText(QRect(track.right() + kGap, top, valueWidth, h),
+                         Qt::AlignLeft | Qt::AlignVCenter, value);
+    }
+}

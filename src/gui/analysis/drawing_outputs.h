@@ -1,0 +1,45 @@
+#pragma once
+// The network's outputs for the drawn picture: one row per class with its name, a
+// bar as long as the output and the output in percent; the winner's row in red
+// and the runner-up's in navy, as in the main window's results, each also named
+// in words. When the outputs cannot be computed, one line says why instead.
+
+#include <QStringList>
+#include <QWidget>
+#include <vector>
+
+class OutputBars : public QWidget {
+    Q_OBJECT
+  public:
+    explicit OutputBars(QWidget* parent = nullptr);
+
+    // `texts` are the outputs as the results list writes them (percent, one decimal).
+    void setOutputs(const QStringList& names, const std::vector<float>& outputs,
+                    const QStringList& texts, int winner, int runnerUp);
+    // No bars: the line instead (empty for none).
+    void setNote(const QString& note);
+
+    const std::vector<float>& outputs() const { return outputs_; }
+    int winner() const { return winner_; }
+    int runnerUp() const { return runnerUp_; }
+    QString note() const { return note_; }
+    // The words beside a row: "gagnant", "second" or nothing.
+    QString mark(int row) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    int rowHeight() const;
+    void changed();
+
+    QStringList names_;
+    std::vector<float> outputs_;
+    QStringList texts_;
+    int winner_ = -1;
+    int runnerUp_ = -1;
+    QString note_;
+};

@@ -1,0 +1,281 @@
+#include "drawing_view.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "bmp/grey_bmp_writer.h"
+#include "drawing_outputs.h"
+#include "drawing_pad.h"
+#include "errors.h"
+#include "forward_pass.h"
+#include "guarded.h"
+#include "main_window.h"
+#include "numbers.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int kDefaultNoise = 40;
+constexpr int kLargestBrush = 16;
+constexpr int kMostNumberedNames = 9999;
+
+// A name the file may bear in the chosen folder: something, and no folder in it.
+bool IsFileName(const QString& name) {
+    return !name.isEmpty() && name != QStringLiteral(".") && name != QStringLiteral("..") &&
+           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\'));
+}
+
+QToolButton* ShiftButton(Qt::ArrowType arrow, const char* objectName, const QString& tip) {
+    auto* button = new QToolButton;
+    button->setArrowType(arrow);
+    button->setObjectName(QString::fromLatin1(objectName));
+    button->setToolTip(tip);
+    return button;
+}
+
+}  // namespace
+
+DrawingView::DrawingView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_(mainWindow) {
+    setObjectName(QStringLiteral("DrawingView"));
+    pad_ = new DrawingPad;
+    pad_->setObjectName(QStringLiteral("padDrawing"));
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(pad_, 3);
+    layout->addWidget(makeTools(), 2);
+
+    connect(pad_, &DrawingPad::edited, this, &DrawingView::showOutputs);
+    connect(&main_, &TF::networkChanged, this, &DrawingView::refresh);
+    connect(&main_, &TF::autoRunStarted, this, &DrawingView::updateActions);
+    connect(&main_, &TF::autoRunFinished, this, &DrawingView::updateActions);
+    refresh();
+}
+
+QWidget* DrawingView::makeTools() {
+    auto* tools = new QWidget;
+    auto* column = new QVBoxLayout(tools);
+    column->setContentsMargins(0, 0, 0, 0);
+
+    auto* brush = new QGroupBox(QStringLiteral("pinceau"));
+    auto* brushForm = new QFormLayout(brush);
+    inkLevel_ = new QSpinBox;
+    inkLevel_->setObjectName(QStringLiteral("spinInkLevel"));
+    inkLevel_->setRange(0, 255);
+    inkLevel_->setValue(pad_->inkLevel());
+    inkLevel_->setToolTip(QStringLiteral("niveau de gris du bouton gauche : 0 noir, 255 blanc"));
+    brushSize_ = new QSpinBox;
+    brushSize_->setObjectName(QStringLiteral("spinBrushSize"));
+    brushSize_->setRange(1, kLargestBrush);
+    brushSize_->setValue(pad_->brushSize());
+    brushSize_->setSuffix(QStringLiteral(" pixels"));
+    brushForm->addRow(QStringLiteral("gris (bouton gauche)"), inkLevel_);
+    brushForm->addRow(QStringLiteral("taille"), brushSize_);
+    brushForm->addRow(new QLabel(QStringLiteral("bouton droit : blanc")));
+    column->addWidget(brush);
+    connect(inkLevel_, &QSpinBox::valueChanged, pad_, &DrawingPad::setInkLevel);
+    connect(brushSize_, &QSpinBox::valueChanged, pad_, &DrawingPad::setBrushSize);
+
+    auto* picture = new QGroupBox(QStringLiteral("image"));
+    auto* grid = new QGridLayout(picture);
+    auto* clear = new QPushButton(QStringLiteral("effacer"));
+    clear->setObjectName(QStringLiteral("btnDrawingClear"));
+    auto* invert = new QPushButton(QStringLiteral("inverser"));
+    invert->setObjectName(QStringLiteral("btnDrawingInvert"));
+    grid->addWidget(clear, 0, 0);
+    grid->addWidget(invert, 0, 1);
+    auto* shifts = new QHBoxLayout;
+    shifts->addWidget(new QLabel(QStringLiteral("décaler")));
+    const struct {
+        Qt::ArrowType arrow;
+        const char* name;
+        const char* tip;
+        formes::ShiftDirection direction;
+    } kShifts[] = {
+        {Qt::LeftArrow, "btnShiftLeft", "d'un pixel à gauche", formes::ShiftDirection::Left},
+        {Qt::RightArrow, "btnShiftRight", "d'un pixel à droite", formes::ShiftDirection::Right},
+        {Qt::UpArrow, "btnShiftUp", "d'un pixel vers le haut", formes::ShiftDirection::Up},
+        {Qt::DownArrow, "btnShiftDown", "d'un pixel vers le bas", formes::ShiftDirection::Down},
+    };
+    for (const auto& shift : kShifts) {
+        QToolButton* button =
+            ShiftButton(shift.arrow, shift.name, QStringLiteral("décaler ") + shift.tip);
+        shifts->addWidget(button);
+        const formes::ShiftDirection direction = shift.direction;
+        connect(button, &QToolButton::clicked, pad_, [this, direction] { pad_->shift(direction); });
+    }
+    shifts->addStretch();
+    grid->addLayout(shifts, 1, 0, 1, 2);
+    auto* noise = new QPushButton(QStringLiteral("bruit"));
+    noise->setObjectName(QStringLiteral("btnDrawingNoise"));
+    noiseAmplitude_ = new QSpinBox;
+    noiseAmplitude_->setObjectName(QStringLiteral("spinNoise"));
+    noiseAmplitude_->setRange(1, 255);
+    noiseAmplitude_->setValue(kDefaultNoise);
+    noiseAmplitude_->setPrefix(QStringLiteral("± "));
+    noiseAmplitude_->setToolTip(QStringLiteral("écart le plus grand, en niveaux de gris"));
+    grid->addWidget(noise, 2, 0);
+    grid->addWidget(noiseAmplitude_, 2, 1);
+    column->addWidget(picture);
+    connect(clear, &QPushButton::clicked, pad_, &DrawingPad::clear);
+    connect(invert, &QPushButton::clicked, pad_, &DrawingPad::invert);
+    connect(noise, &QPushButton::clicked, this,
+            [this] { pad_->addNoise(noiseAmplitude_->value(), nextNoiseSeed_++); });
+
+    auto* outputs = new QGroupBox(QStringLiteral("sorties du réseau"));
+    auto* outputsLayout = new QVBoxLayout(outputs);
+    bars_ = new OutputBars;
+    bars_->setObjectName(QStringLiteral("barsOutputs"));
+    auto* scroll = new QScrollArea;
+    scroll->setWidget(bars_);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    outputsLayout->addWidget(scroll);
+    column->addWidget(outputs, 1);
+
+    auto* add = new QGroupBox(QStringLiteral("ajouter le dessin"));
+    auto* addLayout = new QGridLayout(add);
+    name_ = new QLineEdit(QStringLiteral("dessin"));
+    name_->setObjectName(QStringLiteral("edDrawingName"));
+    name_->setToolTip(
+        QStringLiteral("nom du fichier, sans .bmp ; un numéro s'y ajoute s'il existe déjà"));
+    addLayout->addWidget(new QLabel(QStringLiteral("nom")), 0, 0);
+    addLayout->addWidget(name_, 0, 1);
+    addToShapes_ = new QPushButton(QStringLiteral("ajouter aux formes"));
+    addToShapes_->setObjectName(QStringLiteral("btnDrawingToShapes"));
+    addToClasses_ = new QPushButton(QStringLiteral("ajouter aux classes"));
+    addToClasses_->setObjectName(QStringLiteral("btnDrawingToClasses"));
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(addToShapes_);
+    buttons->addWidget(addToClasses_);
+    addLayout->addLayout(buttons, 1, 0, 1, 2);
+    folderLabel_ = new QLabel;
+    folderLabel_->setObjectName(QStringLiteral("lbDrawingFolder"));
+    folderLabel_->setWordWrap(true);
+    auto* changeFolder = new QPushButton(QStringLiteral("dossier..."));
+    changeFolder->setObjectName(QStringLiteral("btnDrawingFolder"));
+    addLayout->addWidget(folderLabel_, 2, 0, 1, 2);
+    addLayout->addWidget(changeFolder, 3, 0);
+    writtenLabel_ = new QLabel;
+    writtenLabel_->setObjectName(QStringLiteral("lbDrawingWritten"));
+    addLayout->addWidget(writtenLabel_, 3, 1);
+    column->addWidget(add);
+    connect(addToShapes_, &QPushButton::clicked, this,
+            [this] { addDrawing(formes::ListKind::Shapes); });
+    connect(addToClasses_, &QPushButton::clicked, this,
+            [this] { addDrawing(formes::ListKind::Classes); });
+    connect(changeFolder, &QPushButton::clicked, this, &DrawingView::chooseFolder);
+    folderLabel_->setText(QStringLiteral("dossier : pas encore choisi"));
+    return tools;
+}
+
+void DrawingView::showEvent(QShowEvent* event) {
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void DrawingView::refresh() {
+    const formes::AnnModel& model = main_.model();
+    pad_->setPictureSize(model.ShapeWidth, model.ShapeHeight);
+    showOutputs();
+    updateActions();
+}
+
+void DrawingView::showOutputs() {
+    const formes::AnnModel& model = main_.model();
+    if (model.ClassCount == 0) {
+        bars_->setNote(QStringLiteral("aucune classe : le réseau n'a pas de sortie"));
+        return;
+    }
+    const formes::GreyCanvas& canvas = pad_->canvas();
+    if (canvas.width != model.ShapeWidth || canvas.height != model.ShapeHeight) return;
+    try {
+        const formes::ForwardResult result = formes::ForwardPass(model, canvas.pixels.data());
+        const std::string separator = QLocale().decimalPoint().toStdString();
+        QStringList names, texts;
+        for (int k = 0; k < model.ClassCount; ++k) {
+            names << main_.entryText(formes::ListKind::Classes, k);
+            texts << QString::fromStdString(
+                         formes::FormatResultRow(result.outputs[std::size_t(k)], separator))
+                         .trimmed();
+        }
+        // A runner-up left over from a larger class list, or the winner itself, marks
+        // no second row, as in the results list.
+        const bool runnerUpShown = result.runnerUp >= 0 && result.runnerUp < model.ClassCount &&
+                                   result.runnerUp != result.winner;
+        bars_->setOutputs(names, result.outputs, texts, result.winner,
+                          runnerUpShown ? result.runnerUp : -1);
+    } catch (const formes::PlatformError& error) {
+        // Shown in place of the bars: a box on every stroke would stop the drawing.
+        bars_->setNote(QStringLiteral("pas de sortie : ") + QString::fromUtf8(error.what()));
+    }
+}
+
+void DrawingView::updateActions() {
+    const bool free = !main_.autoLearningRunning();
+    addToShapes_->setEnabled(free);
+    addToClasses_->setEnabled(free);
+}
+
+void DrawingView::chooseFolder() {
+    guarded(this, main_.platform(), [this] {
+        const QString chosen =
+            main_.platform().chooseFolder(this, folder_.isEmpty() ? QDir::homePath() : folder_);
+        if (chosen.isEmpty()) return;
+        folder_ = QDir(chosen).absolutePath();
+        folderLabel_->setText(QStringLiteral("dossier : ") + QDir::toNativeSeparators(folder_));
+    });
+}
+
+bool DrawingView::askFolder() {
+    // The folder chosen once serves the next drawings too, while it is still there.
+    if (!folder_.isEmpty() && QFileInfo(folder_).isDir()) return true;
+    chooseFolder();
+    return !folder_.isEmpty() && QFileInfo(folder_).isDir();
+}
+
+QString DrawingView::freePath(const QString& name) const {
+    const QDir folder(folder_);
+    QString path = folder.filePath(name + QStringLiteral(".bmp"));
+    for (int n = 2; QFileInfo::exists(path) && n <= kMostNumberedNames; ++n)
+        path = folder.filePath(QStringLiteral("%1-%2.bmp").arg(name).arg(n));
+    return QFileInfo::exists(path) ? QString() : path;
+}
+
+void DrawingView::addDrawing(formes::ListKind list) {
+    Platform& platform = main_.platform();
+    guarded(this, platform, [&] {
+        if (main_.autoLearningRunning()) return;
+        const QString name = name_->text().trimmed();
+        if (!IsFileName(name)) {
+            platform.showMessage(this, QStringLiteral("nom de fichier invalide"));
+            return;
+        }
+        if (!askFolder()) return;
+        const QString path = freePath(name);
+        if (path.isEmpty()) {
+            platform.showMessage(this, QStringLiteral("trop de fichiers de ce nom"));
+            return;
+        }
+        const formes::GreyCanvas& canvas = pad_->canvas();
+        const formes::BmpWriteResult written = formes::WriteGreyBmp(
+            QFile::encodeName(path).toStdString(), canvas.width, canvas.height, canvas.pixels);
+        if (!written.written) {
+            platform.showMessage(this, QString::fromUtf8(written.message));
+            return;
+        }
+        writtenLabel_->setText(QStringLiteral("écrit : ") + QFileInfo(path).fileName());
+        main_.addFiles(list, {path});
+    });
+}
