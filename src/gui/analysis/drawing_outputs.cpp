@@ -1,5 +1,6 @@
 #include "drawing_outputs.h"
 
+#include <QLocale>
 #include <QPainter>
 #include <algorithm>
 
@@ -20,11 +21,10 @@ OutputBars::OutputBars(QWidget* parent) : QWidget(parent) {
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void OutputBars::setOutputs(const QStringList& names, const std::vector<float>& outputs,
-                            const QStringList& texts, int winner, int runnerUp) {
+void OutputBars::setOutputs(const QStringList& names, const std::vector<float>& outputs, int winner,
+                            int runnerUp) {
     names_ = names;
     outputs_ = outputs;
-    texts_ = texts;
     winner_ = winner;
     runnerUp_ = runnerUp;
     note_.clear();
@@ -34,7 +34,6 @@ void OutputBars::setOutputs(const QStringList& names, const std::vector<float>& 
 void OutputBars::setNote(const QString& note) {
     names_.clear();
     outputs_.clear();
-    texts_.clear();
     winner_ = runnerUp_ = -1;
     note_ = note;
     changed();
@@ -44,6 +43,15 @@ QString OutputBars::mark(int row) const {
     if (row == winner_) return QStringLiteral("gagnant");
     if (row == runnerUp_) return QStringLiteral("second");
     return {};
+}
+
+QString OutputBars::valueText(int row) const {
+    if (row < 0 || row >= int(outputs_.size())) return {};
+    QString text = QLocale().toString(double(outputs_[std::size_t(row)]) * 100.0, 'f', 1) +
+                   QStringLiteral(" %");
+    const QString words = mark(row);
+    if (!words.isEmpty()) text += QStringLiteral("  ") + words;
+    return text;
 }
 
 void OutputBars::changed() {
@@ -62,7 +70,10 @@ QSize OutputBars::minimumSizeHint() const { return {kBarMinimum + 120, sizeHint(
 
 void OutputBars::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QFontMetrics metrics = fontMetrics();
+    QFont bold = font();
+    bold.setBold(true);
+    // Measured in bold, the widest of the two faces the rows use.
+    const QFontMetrics metrics(bold);
     if (outputs_.empty()) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, note_);
@@ -72,7 +83,7 @@ void OutputBars::paintEvent(QPaintEvent*) {
     for (const QString& name : names_)
         nameWidth = std::max(nameWidth, metrics.horizontalAdvance(name));
     nameWidth = std::min(nameWidth, kNameColumnMax);
-    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("100,0 %  gagnant"));
+    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("100,0 %  gagnant")) + 2;
     const int barLeft = nameWidth + kGap;
     const int barWidth = std::max(kBarMinimum, width() - barLeft - kGap - valueWidth);
     const int h = rowHeight();
@@ -94,10 +105,7 @@ void OutputBars::paintEvent(QPaintEvent*) {
         painter.fillRect(
             QRect(track.topLeft(), QSize(int(share * track.width() + 0.5), track.height())),
             colour);
-        QString value = row < texts_.size() ? texts_[row] + QStringLiteral(" %") : QString();
-        const QString words = mark(row);
-        if (!words.isEmpty()) value += QStringLiteral("  ") + words;
         painter.drawText(QRect(track.right() + kGap, top, valueWidth, h),
-                         Qt::AlignLeft | Qt::AlignVCenter, value);
+                         Qt::AlignLeft | Qt::AlignVCenter, valueText(row));
     }
 }

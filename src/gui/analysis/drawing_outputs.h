@@ -13,9 +13,9 @@ class OutputBars : public QWidget {
   public:
     explicit OutputBars(QWidget* parent = nullptr);
 
-    // `texts` are the outputs as the results list writes them (percent, one decimal).
-    void setOutputs(const QStringList& names, const std::vector<float>& outputs,
-                    const QStringList& texts, int winner, int runnerUp);
+    // runnerUp -1 marks no second row.
+    void setOutputs(const QStringList& names, const std::vector<float>& outputs, int winner,
+                    int runnerUp);
     // No bars: the line instead (empty for none).
     void setNote(const QString& note);
 
@@ -25,6 +25,9 @@ class OutputBars : public QWidget {
     QString note() const { return note_; }
     // The words beside a row: "gagnant", "second" or nothing.
     QString mark(int row) const;
+    // The text beside a row's bar: the output in percent with one decimal, in the
+    // user's locale, then the mark.
+    QString valueText(int row) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -38,7 +41,6 @@ class OutputBars : public QWidget {
 
     QStringList names_;
     std::vector<float> outputs_;
-    QStringList texts_;
     int winner_ = -1;
     int runnerUp_ = -1;
     QString note_;

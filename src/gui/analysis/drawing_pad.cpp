@@ -61,13 +61,14 @@ void DrawingPad::changed() {
 int DrawingPad::cellSize() const {
     const int w = std::max(canvas_.width, 1);
     const int h = std::max(canvas_.height, 1);
-    return std::max(1, std::min(width() / w, height() / h));
+    // One pixel kept on each side for the frame.
+    return std::max(1, std::min((width() - 2) / w, (height() - 2) / h));
 }
 
 QPoint DrawingPad::pictureOrigin() const {
     const int cell = cellSize();
-    return {std::max(0, (width() - cell * canvas_.width) / 2),
-            std::max(0, (height() - cell * canvas_.height) / 2)};
+    return {std::max(1, (width() - cell * canvas_.width) / 2),
+            std::max(1, (height() - cell * canvas_.height) / 2)};
 }
 
 QPoint DrawingPad::pixelAt(QPoint point) const {
@@ -88,10 +89,10 @@ QPoint DrawingPad::pixelCentre(int x, int y) const {
 QSize DrawingPad::sizeHint() const {
     const int side = std::max({canvas_.width, canvas_.height, 1});
     const int cell = std::max(1, kPreferredSide / side);
-    return {cell * canvas_.width, cell * canvas_.height};
+    return {cell * canvas_.width + 2, cell * canvas_.height + 2};
 }
 
-QSize DrawingPad::minimumSizeHint() const { return {canvas_.width, canvas_.height}; }
+QSize DrawingPad::minimumSizeHint() const { return {canvas_.width + 2, canvas_.height + 2}; }
 
 void DrawingPad::paintEvent(QPaintEvent*) {
     QPainter painter(this);

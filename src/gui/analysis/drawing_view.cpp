@@ -9,7 +9,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -23,7 +22,6 @@
 #include "forward_pass.h"
 #include "guarded.h"
 #include "main_window.h"
-#include "numbers.h"
 #include "platform/platform.h"
 
 namespace {
@@ -52,9 +50,18 @@ DrawingView::DrawingView(TF& mainWindow, QWidget* parent) : QWidget(parent), mai
     setObjectName(QStringLiteral("DrawingView"));
     pad_ = new DrawingPad;
     pad_->setObjectName(QStringLiteral("padDrawing"));
+    // The pad with its tools under it on the left; the outputs take the whole
+    // height on the right, so that many classes fit.
+    auto* left = new QVBoxLayout;
+    left->addWidget(pad_, 1);
+    auto* tools = new QHBoxLayout;
+    tools->addWidget(makeBrushBox());
+    tools->addWidget(makePictureBox());
+    left->addLayout(tools);
+    left->addWidget(makeAddBox());
     auto* layout = new QHBoxLayout(this);
-    layout->addWidget(pad_, 3);
-    layout->addWidget(makeTools(), 2);
+    layout->addLayout(left, 3);
+    layout->addWidget(makeOutputsBox(), 2);
 
     connect(pad_, &DrawingPad::edited, this, &DrawingView::showOutputs);
     connect(&main_, &TF::networkChanged, this, &DrawingView::refresh);
@@ -63,11 +70,7 @@ DrawingView::DrawingView(TF& mainWindow, QWidget* parent) : QWidget(parent), mai
     refresh();
 }
 
-QWidget* DrawingView::makeTools() {
-    auto* tools = new QWidget;
-    auto* column = new QVBoxLayout(tools);
-    column->setContentsMargins(0, 0, 0, 0);
-
+QWidget* DrawingView::makeBrushBox() {
     auto* brush = new QGroupBox(QStringLiteral("pinceau"));
     auto* brushForm = new QFormLayout(brush);
     inkLevel_ = new QSpinBox;
@@ -79,14 +82,15 @@ QWidget* DrawingView::makeTools() {
     brushSize_->setObjectName(QStringLiteral("spinBrushSize"));
     brushSize_->setRange(1, kLargestBrush);
     brushSize_->setValue(pad_->brushSize());
-    brushSize_->setSuffix(QStringLiteral(" pixels"));
     brushForm->addRow(QStringLiteral("gris (bouton gauche)"), inkLevel_);
-    brushForm->addRow(QStringLiteral("taille"), brushSize_);
+    brushForm->addRow(QStringLiteral("taille (pixels)"), brushSize_);
     brushForm->addRow(new QLabel(QStringLiteral("bouton droit : blanc")));
-    column->addWidget(brush);
     connect(inkLevel_, &QSpinBox::valueChanged, pad_, &DrawingPad::setInkLevel);
     connect(brushSize_, &QSpinBox::valueChanged, pad_, &DrawingPad::setBrushSize);
+    return brush;
+}
 
+QWidget* DrawingView::makePictureBox() {
     auto* picture = new QGroupBox(QStringLiteral("image"));
     auto* grid = new QGridLayout(picture);
     auto* clear = new QPushButton(QStringLiteral("effacer"));
@@ -127,12 +131,14 @@ QWidget* DrawingView::makeTools() {
     noiseAmplitude_->setToolTip(QStringLiteral("écart le plus grand, en niveaux de gris"));
     grid->addWidget(noise, 2, 0);
     grid->addWidget(noiseAmplitude_, 2, 1);
-    column->addWidget(picture);
     connect(clear, &QPushButton::clicked, pad_, &DrawingPad::clear);
     connect(invert, &QPushButton::clicked, pad_, &DrawingPad::invert);
     connect(noise, &QPushButton::clicked, this,
             [this] { pad_->addNoise(noiseAmplitude_->value(), nextNoiseSeed_++); });
+    return picture;
+}
 
+QWidget* DrawingView::makeOutputsBox() {
     auto* outputs = new QGroupBox(QStringLiteral("sorties du réseau"));
     auto* outputsLayout = new QVBoxLayout(outputs);
     bars_ = new OutputBars;
@@ -142,8 +148,10 @@ QWidget* DrawingView::makeTools() {
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     outputsLayout->addWidget(scroll);
-    column->addWidget(outputs, 1);
+    return outputs;
+}
 
+QWidget* DrawingView::makeAddBox() {
     auto* add = new QGroupBox(QStringLiteral("ajouter le dessin"));
     auto* addLayout = new QGridLayout(add);
     name_ = new QLineEdit(QStringLiteral("dessin"));
@@ -165,19 +173,18 @@ QWidget* DrawingView::makeTools() {
     folderLabel_->setWordWrap(true);
     auto* changeFolder = new QPushButton(QStringLiteral("dossier..."));
     changeFolder->setObjectName(QStringLiteral("btnDrawingFolder"));
-    addLayout->addWidget(folderLabel_, 2, 0, 1, 2);
-    addLayout->addWidget(changeFolder, 3, 0);
+    addLayout->addWidget(changeFolder, 2, 0);
+    addLayout->addWidget(folderLabel_, 2, 1);
     writtenLabel_ = new QLabel;
     writtenLabel_->setObjectName(QStringLiteral("lbDrawingWritten"));
-    addLayout->addWidget(writtenLabel_, 3, 1);
-    column->addWidget(add);
+    addLayout->addWidget(writtenLabel_, 3, 0, 1, 2);
     connect(addToShapes_, &QPushButton::clicked, this,
             [this] { addDrawing(formes::ListKind::Shapes); });
     connect(addToClasses_, &QPushButton::clicked, this,
             [this] { addDrawing(formes::ListKind::Classes); });
     connect(changeFolder, &QPushButton::clicked, this, &DrawingView::chooseFolder);
     folderLabel_->setText(QStringLiteral("dossier : pas encore choisi"));
-    return tools;
+    return add;
 }
 
 void DrawingView::showEvent(QShowEvent* event) {
@@ -202,19 +209,14 @@ void DrawingView::showOutputs() {
     if (canvas.width != model.ShapeWidth || canvas.height != model.ShapeHeight) return;
     try {
         const formes::ForwardResult result = formes::ForwardPass(model, canvas.pixels.data());
-        const std::string separator = QLocale().decimalPoint().toStdString();
-        QStringList names, texts;
-        for (int k = 0; k < model.ClassCount; ++k) {
+        QStringList names;
+        for (int k = 0; k < model.ClassCount; ++k)
             names << main_.entryText(formes::ListKind::Classes, k);
-            texts << QString::fromStdString(
-                         formes::FormatResultRow(result.outputs[std::size_t(k)], separator))
-                         .trimmed();
-        }
         // A runner-up left over from a larger class list, or the winner itself, marks
         // no second row, as in the results list.
         const bool runnerUpShown = result.runnerUp >= 0 && result.runnerUp < model.ClassCount &&
                                    result.runnerUp != result.winner;
-        bars_->setOutputs(names, result.outputs, texts, result.winner,
+        bars_->setOutputs(names, result.outputs, result.winner,
                           runnerUpShown ? result.runnerUp : -1);
     } catch (const formes::PlatformError& error) {
         // Shown in place of the bars: a box on every stroke would stop the drawing.

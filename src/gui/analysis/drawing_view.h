@@ -36,7 +36,10 @@ class DrawingView : public QWidget {
     void showEvent(QShowEvent* event) override;
 
   private:
-    QWidget* makeTools();
+    QWidget* makeBrushBox();
+    QWidget* makePictureBox();
+    QWidget* makeOutputsBox();
+    QWidget* makeAddBox();
     void showOutputs();
     void updateActions();
     void addDrawing(formes::ListKind list);
