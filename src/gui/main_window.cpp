@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QShortcut>
 
 #include "analysis/analysis_window.h"
@@ -118,6 +119,16 @@ void TF::FormCreate() {
 
 void TF::connectHandlers() {
     using formes::ListKind;
+    // Each result stands beside its class whatever scrolled the class list: a key,
+    // a click (the list scrolls to a half-shown row a moment after it), the
+    // program's own selection, a resize. Lists scroll after the selection signal, so
+    // the results follow the scroll bar rather than the selection; they also undo
+    // the scroll of their own current row.
+    for (QScrollBar* bar :
+         {ui->lsbLearn->verticalScrollBar(), ui->lsbResults->verticalScrollBar()}) {
+        connect(bar, &QScrollBar::valueChanged, this, &TF::alignResults);
+        connect(bar, &QScrollBar::rangeChanged, this, &TF::alignResults);
+    }
     connect(ui->btnAddL, &QPushButton::clicked, this,
             [this] { handle([&] { btnAddClick(ListKind::Classes); }); });
     connect(ui->btnAddT, &QPushButton::clicked, this,
@@ -320,6 +331,10 @@ void TF::selectSilently(QListWidget* list, int row) {
 void TF::selectClassSilently(int row) {
     const QSignalBlocker blocker(ui->cmbLearn);
     ui->cmbLearn->setCurrentIndex(row < ui->cmbLearn->count() ? row : -1);
+}
+
+void TF::alignResults() {
+    ui->lsbResults->verticalScrollBar()->setValue(ui->lsbLearn->verticalScrollBar()->value());
 }
 
 void TF::clearResults() {

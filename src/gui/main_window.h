@@ -131,6 +131,8 @@ class TF : public QWidget {
     void selectSilently(QListWidget* list, int row);
     void selectClassSilently(int row);
     void clearResults();
+    // Gives the results list the class list's top row.
+    void alignResults();
     // The latest recognition no longer describes the selected entry.
     void endRecognition();
     QString openFolder() const;

@@ -1,7 +1,6 @@
 // Selecting an entry, the results list, manual learning, the evaluation figures
 // and re-drawing the weights.
 
-#include <QScrollBar>
 
 #include "evaluation.h"
 #include "main_window.h"
@@ -52,11 +51,11 @@ void TF::FillResults(int winner) {
         results->addItem(row);
     }
     if (winner >= 0 && winner < results->count()) results->setCurrentRow(winner);
-    // Each row stands beside its class: the same top row as the class list, as it
-    // stands after the selection made just before.
+    // The class list's top row as it stands after a selection made just before by
+    // the program; a scroll still to come is followed too (alignResults).
     ui->lsbLearn->doItemsLayout();
     results->doItemsLayout();
-    results->verticalScrollBar()->setValue(ui->lsbLearn->verticalScrollBar()->value());
+    alignResults();
 }
 
 void TF::btnLearnClick() {

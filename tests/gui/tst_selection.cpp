@@ -3,6 +3,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDataStream>
 #include <QLocale>
 #include <QScrollBar>
 #include <cstring>
@@ -155,6 +156,74 @@ class SelectionTest : public QObject {
         h.clickRow("lsbTest", 0);
         QCOMPARE(h.list("lsbResults")->verticalScrollBar()->value(),
                  h.list("lsbLearn")->verticalScrollBar()->value());
+    }
+
+    // 40 classes of one black pixel; only neuron 39 weighs it, so the winner of a
+    // black shape is the last class, out of sight at the top of the list.
+    void resultsStayBesideTheirClassesAfterTheScroll_data() {
+        QTest::addColumn<QString>("action");
+        for (const char* action :
+             {"End", "PageDown", "Down past the last row shown", "Up past the first row shown",
+              "click on the half-shown row", "the winner chosen by the program", "a taller window"})
+            QTest::newRow(action) << action;
+    }
+    void resultsStayBesideTheirClassesAfterTheScroll() {
+        QFETCH(QString, action);
+        WindowHarness h;
+        QStringList files;
+        for (int i = 0; i < 40; ++i) files << h.writePlain(QString("c%1.bmp").arg(i), 1, 1, 0);
+        h.addClasses(files);
+        h.addShapes({h.writePlain("s.bmp", 1, 1, 0)});
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out.setByteOrder(QDataStream::LittleEndian);
+        out.setFloatingPointPrecision(QDataStream::SinglePrecision);
+        out << qint32(40) << qint32(1) << qint32(1);
+        for (int k = 0; k < 40; ++k) out << (k == 39 ? 1.0f : 0.0f) << 0.0f;
+        h.platform.openAnswers << QStringList{h.writeBytes("net.ann", bytes)};
+        QTest::mouseClick(h.button("btnLoadANN"), Qt::LeftButton);
+
+        QListWidget* classes = h.list("lsbLearn");
+        QListWidget* results = h.list("lsbResults");
+        const auto rowAt = [](QListWidget* list, int y) {
+            return list->indexAt(QPoint(2, y)).row();
+        };
+        const int shown = classes->viewport()->height();
+        const auto clickAt = [&](int y) {
+            QTest::mouseClick(classes->viewport(), Qt::LeftButton, {}, QPoint(20, y));
+        };
+        clickAt(2);  // row 0, shown: nothing scrolls
+        QCOMPARE(classes->currentRow(), 0);
+        const int lastWhole = rowAt(classes, shown - 1) - 1;
+        if (action == "End") {
+            QTest::keyClick(classes, Qt::Key_End);
+        } else if (action == "PageDown") {
+            QTest::keyClick(classes, Qt::Key_PageDown);  // to the last row shown
+            QTest::keyClick(classes, Qt::Key_PageDown);
+        } else if (action == "Down past the last row shown") {
+            clickAt(classes->visualItemRect(classes->item(lastWhole)).center().y());
+            QTest::keyClick(classes, Qt::Key_Down);
+        } else if (action == "Up past the first row shown") {
+            QTest::keyClick(classes, Qt::Key_End);
+            clickAt(2);
+            QTest::keyClick(classes, Qt::Key_Up);
+        } else if (action == "click on the half-shown row") {
+            clickAt(classes->visualItemRect(classes->item(lastWhole + 1)).top() + 2);
+            QCOMPARE(classes->currentRow(), lastWhole + 1);
+        } else if (action == "the winner chosen by the program") {
+            h.clickRow("lsbTest", 0);
+            QCOMPARE(classes->currentRow(), 39);
+        } else if (action == "a taller window") {
+            QTest::keyClick(classes, Qt::Key_End);
+            h.window->resize(h.window->width(), h.window->height() + 100);
+        }
+        QCOMPARE(results->count(), 40);
+        // The list scrolls to a half-shown row it was clicked on a moment later.
+        QTRY_VERIFY(rowAt(classes, 2) > 0);
+        QCOMPARE(rowAt(results, 2), rowAt(classes, 2));
+        const int selected = classes->currentRow();
+        QCOMPARE(results->visualItemRect(results->item(selected)).top(),
+                 classes->visualItemRect(classes->item(selected)).top());
     }
 
     void learningAClassLearnsTheChosenClassesImage() {
