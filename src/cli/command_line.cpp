@@ -11,7 +11,8 @@ namespace {
 
 const std::map<std::string_view, Command> kCommands = {
     {"recognize", Command::Recognize}, {"learn", Command::Learn}, {"evaluate", Command::Evaluate},
-    {"auto", Command::Auto},           {"grey", Command::Grey},
+    {"auto", Command::Auto},           {"grey", Command::Grey},   {"analyse", Command::Analyse},
+    {"report", Command::Report},
 };
 
 // Options every model command takes: the inputs and the window's fields.
@@ -26,6 +27,8 @@ std::set<std::string_view> AllowedOptions(Command command) {
     std::set<std::string_view> allowed;
     if (command == Command::Grey) return allowed;
     allowed = kModelOptions;
+    if (command == Command::Report) allowed.insert({"--html", "--csv"});
+    if (command == Command::Analyse || command == Command::Report) return allowed;
     if (command != Command::Recognize) allowed.insert("--save-ann");
     if (command == Command::Learn) allowed.insert("--toward");
     if (command == Command::Auto) {
@@ -104,6 +107,10 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
         options.initialize = false;
     else if (name == "--max-steps")
         options.maxSteps = ParseInteger<std::int64_t>(name, value, 1);
+    else if (name == "--html")
+        options.htmlFile = value;
+    else if (name == "--csv")
+        options.csvFile = value;
 }
 
 }  // namespace
@@ -164,6 +171,10 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     if (options.command == Command::Learn && !sawToward) {
         throw UsageError("learn needs --toward K, the class to learn towards");
     }
+    if (options.command == Command::Report && !options.htmlFile && !options.csvFile) {
+        throw UsageError("report needs --html FILE or --csv FILE (or both)");
+    }
+    options.arguments = args;
     return options;
 }
 

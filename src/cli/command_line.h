@@ -21,7 +21,7 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Recognize, Learn, Evaluate, Auto, Grey };
+enum class Command { Help, Recognize, Learn, Evaluate, Auto, Grey, Analyse, Report };
 
 // c<i> or s<j>: entry i of the class list or entry j of the shape list.
 struct EntryRef {
@@ -61,6 +61,10 @@ struct CliOptions {
     std::string threshold = "5";
     bool initialize = true;
     std::optional<std::int64_t> maxSteps;
+
+    std::optional<std::string> htmlFile;  // report
+    std::optional<std::string> csvFile;   // report
+    std::vector<std::string> arguments;   // the line as given, after the program's name
 };
 
 // Parses the arguments after the program name. Throws UsageError.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "analysis_commands.h"
 #include "auto_learning.h"
 #include "bitmap_import.h"
 #include "grey.h"
@@ -139,6 +140,11 @@ int RunGrey(const CliOptions& options, std::ostream& out) {
 
 int RunCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
     if (options.command == Command::Grey) return RunGrey(options, out);
+    if (options.command == Command::Report) {
+        const CliOptions seeded = WithExplicitSeed(options);
+        Session session(seeded, err);
+        return RunReport(session, seeded, out);
+    }
     Session session(options, err);
     switch (options.command) {
         case Command::Recognize:
@@ -149,6 +155,8 @@ int RunCommand(const CliOptions& options, std::ostream& out, std::ostream& err) 
             return RunEvaluate(session, out);
         case Command::Auto:
             return RunAuto(session, options, out);
+        case Command::Analyse:
+            return RunAnalyse(session, out);
         default:
             throw UsageError("no command given (see formes-cli --help)");
     }

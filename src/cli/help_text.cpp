@@ -25,11 +25,26 @@ Commands:
                     are "" with no class
   auto              automatic learning, then an evaluation:
                     {"learnings":n,"recognitions":m,"stopped":b,"evaluation":{..}}
+  analyse           what the network makes of every entry of both lists
+                    (--include-shapes decides nothing here):
+                    {"rates":{"classes":r,"shapes":r,"all":r},
+                     "per_class":[{"class":k,"entries":n,"right":m,"rate":r},..],
+                     "confusion":[[count,..],..],   confusion[expected][winner]
+                     "entries":[{"entry":"c0","expected":e,"winner":w,
+                                 "runner_up":u,"margin":m,"right":b},..]}
+                    rates in 0..1 (null with no entry); margin = winner output -
+                    runner-up output; the model's winner and runner-up are not
+                    changed (the same choice as recognize would make)
+  report --html FILE --csv FILE
+                    the analysis as one self-contained HTML page (weight tiles,
+                    confusion matrix, tables, the command line that writes it
+                    again) and/or the per-entry table as CSV; prints
+                    {"rates":{..},"html":FILE|null,"csv":FILE|null}
   grey FILE         the grey levels of a BMP or PNG file (up to 4096 x 4096 pixels):
                     {"width":W,"height":H,"grey":"<two lower-case hex digits per
                     pixel, row-major from the top row>"}
 
-Inputs (recognize, learn, evaluate, auto), applied in this order:
+Inputs (recognize, learn, evaluate, auto, analyse, report), in this order:
   --class FILE      import FILE into the class list  } repeatable, in the order
   --shape FILE      import FILE into the shape list  } of the command line
   --classes DIR     import every *.bmp and *.png of DIR into the class list,

@@ -46,6 +46,13 @@ std::string JsonFloat(float value) {
     return std::string(buffer, end);
 }
 
+std::string JsonDouble(double value) {
+    if (!std::isfinite(value)) return "null";
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value).ptr;
+    return std::string(buffer, end);
+}
+
 std::string JsonInteger(std::int64_t value) { return std::to_string(value); }
 
 std::string JsonBool(bool value) { return value ? "true" : "false"; }

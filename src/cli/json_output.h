@@ -17,6 +17,10 @@ std::string JsonString(std::string_view text);
 // null for infinities and not-a-numbers, which JSON cannot hold.
 std::string JsonFloat(float value);
 
+// A double as the shortest decimal that reads back to the same double; null for
+// infinities and not-a-numbers.
+std::string JsonDouble(double value);
+
 std::string JsonInteger(std::int64_t value);
 std::string JsonBool(bool value);
 

@@ -1,0 +1,163 @@
+#include "analysis_commands.h"
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+
+#include "analysis.h"
+#include "analysis_report.h"
+#include "json_output.h"
+
+namespace formes::cli {
+namespace {
+
+std::string RateJson(const RecognitionRate& rate) {
+    const std::optional<double> r = rate.Rate();
+    return r ? JsonDouble(*r) : "null";
+}
+
+std::string RatesJson(const std::vector<EntryVerdict>& entries) {
+    return JsonObject()
+        .Field("classes", RateJson(RateOf(entries, EntrySet::Classes)))
+        .Field("shapes", RateJson(RateOf(entries, EntrySet::Shapes)))
+        .Field("all", RateJson(RateOf(entries, EntrySet::All)))
+        .Text();
+}
+
+std::vector<EntryVerdict> AnalyseSession(Session& session) {
+    if (session.Model().ClassCount == 0)
+        throw InputRejected("the analysis needs at least one class");
+    return AnalyseEntries(session.Model());
+}
+
+// The list's texts, in the order the session imported the files: the files of the
+// line first, then the folders'.
+std::vector<std::string> EntryNames(const CliOptions& options, ListKind list) {
+    std::vector<std::string> names;
+    const auto add = [&names](const std::string& path) {
+        names.push_back(std::filesystem::path(path).stem().string());
+    };
+    for (const ImageSource& file : options.files)
+        if (file.list == list) add(file.path);
+    for (const std::string& folder :
+         list == ListKind::Classes ? options.classFolders : options.shapeFolders)
+        for (const std::string& path : ImageFilesIn(folder)) add(path);
+    return names;
+}
+
+// One argument as a POSIX shell reads it back.
+std::string ShellWord(const std::string& word) {
+    const bool plain = !word.empty() && word.find_first_not_of(
+                                            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
+                                            "0123456789_./=,:+-@%") == std::string::npos;
+    if (plain) return word;
+    std::string quoted = "'";
+    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReproducingLine(const CliOptions& options) {
+    std::error_code error;
+    const std::filesystem::path here = std::filesystem::current_path(error);
+    std::string line = error ? std::string() : "cd " + ShellWord(here.string()) + " && ";
+    line += "formes-cli";
+    for (const std::string& argument : options.arguments) line += " " + ShellWord(argument);
+    return line;
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    // Written beside the target, then moved over it: a failed write leaves no half file.
+    const std::string temporary = path + ".part";
+    {
+        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
+        file << text;
+        file.flush();
+        if (!file) {
+            std::error_code ignored;
+            std::filesystem::remove(temporary, ignored);
+            throw InputRejected("cannot write " + path);
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, path, error);
+    if (error) {
+        std::filesystem::remove(temporary, error);
+        throw InputRejected("cannot write " + path);
+    }
+}
+
+}  // namespace
+
+CliOptions WithExplicitSeed(const CliOptions& options) {
+    CliOptions seeded = options;
+    if (!seeded.seed) {
+        // The same seed as the clock would give the session.
+        seeded.seed = std::uint32_t(std::time(nullptr));
+        seeded.arguments.push_back("--seed");
+        seeded.arguments.push_back(std::to_string(*seeded.seed));
+    }
+    return seeded;
+}
+
+int RunAnalyse(Session& session, std::ostream& out) {
+    const std::vector<EntryVerdict> entries = AnalyseSession(session);
+    const std::int32_t classCount = session.Model().ClassCount;
+
+    std::vector<std::string> perClass;
+    const std::vector<RecognitionRate> rates = PerClassRates(entries, classCount, EntrySet::All);
+    for (std::int32_t k = 0; k < classCount; ++k) {
+        const RecognitionRate& rate = rates[std::size_t(k)];
+        perClass.push_back(JsonObject()
+                               .Field("class", JsonInteger(k))
+                               .Field("entries", JsonInteger(rate.entries))
+                               .Field("right", JsonInteger(rate.right))
+                               .Field("rate", RateJson(rate))
+                               .Text());
+    }
+    std::vector<std::string> rows;
+    for (const auto& row : Confusion(entries, classCount, EntrySet::All)) {
+        std::vector<std::string> cells;
+        for (const std::int64_t count : row) cells.push_back(JsonInteger(count));
+        rows.push_back(JsonArray(cells));
+    }
+    std::vector<std::string> verdicts;
+    for (const EntryVerdict& entry : entries) {
+        verdicts.push_back(JsonObject()
+                               .Field("entry", JsonString(EntryLabel(entry)))
+                               .Field("expected", JsonInteger(entry.expected))
+                               .Field("winner", JsonInteger(entry.winner))
+                               .Field("runner_up", JsonInteger(entry.runnerUp))
+                               .Field("margin", JsonDouble(entry.margin))
+                               .Field("right", JsonBool(entry.right))
+                               .Text());
+    }
+    out << JsonObject()
+               .Field("rates", RatesJson(entries))
+               .Field("per_class", JsonArray(perClass))
+               .Field("confusion", JsonArray(rows))
+               .Field("entries", JsonArray(verdicts))
+               .Text()
+        << '\n';
+    return 0;
+}
+
+int RunReport(Session& session, const CliOptions& options, std::ostream& out) {
+    const std::vector<EntryVerdict> entries = AnalyseSession(session);
+    ReportInput input;
+    input.model = &session.Model();
+    input.entries = &entries;
+    input.classNames = EntryNames(options, ListKind::Classes);
+    input.shapeNames = EntryNames(options, ListKind::Shapes);
+    input.commandLine = ReproducingLine(options);
+    if (options.htmlFile) WriteFile(*options.htmlFile, ReportHtml(input));
+    if (options.csvFile) WriteFile(*options.csvFile, ReportCsv(input));
+    out << JsonObject()
+               .Field("rates", RatesJson(entries))
+               .Field("html", options.htmlFile ? JsonString(*options.htmlFile) : "null")
+               .Field("csv", options.csvFile ? JsonString(*options.csvFile) : "null")
+               .Text()
+        << '\n';
+    return 0;
+}
+
+}  // namespace formes::cli

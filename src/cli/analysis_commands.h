@@ -1,0 +1,22 @@
+#pragma once
+// formes-cli analyse and report: what the network makes of every entry, as JSON, as
+// one self-contained HTML page and as a CSV table.
+
+#include <ostream>
+
+#include "command_line.h"
+#include "session.h"
+
+namespace formes::cli {
+
+// {"rates":{..},"per_class":[..],"confusion":[[..]],"entries":[..]} over both lists.
+int RunAnalyse(Session& session, std::ostream& out);
+
+// Writes --html and/or --csv and prints {"rates":{..},"html":..,"csv":..}.
+int RunReport(Session& session, const CliOptions& options, std::ostream& out);
+
+// The options with the seed made explicit (the clock's, when none was given), so
+// that the report can print a command line that draws the same weights.
+CliOptions WithExplicitSeed(const CliOptions& options);
+
+}  // namespace formes::cli

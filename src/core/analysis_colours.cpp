@@ -1,0 +1,76 @@
+#include "analysis_colours.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace formes {
+namespace {
+
+// Colours of a well-tried diverging palette (red-blue, for colour-deficient eyes
+// too): its two ends, its light middle, and the tints halfway.
+constexpr Rgb kNegative{33, 102, 172};
+constexpr Rgb kNegativeTint{146, 197, 222};
+constexpr Rgb kZero{247, 247, 247};
+constexpr Rgb kPositiveTint{244, 165, 130};
+constexpr Rgb kPositive{178, 24, 43};
+constexpr Rgb kNaN{128, 128, 128};
+
+Rgb Mix(Rgb a, Rgb b, double t) {
+    const auto channel = [t](std::uint8_t x, std::uint8_t y) {
+        return std::uint8_t(std::lround(x + (double(y) - x) * t));
+    };
+    return {channel(a.r, b.r), channel(a.g, b.g), channel(a.b, b.b)};
+}
+
+}  // namespace
+
+Rgb DivergingColour(double value, double scale) {
+    if (std::isnan(value)) return kNaN;
+    if (value == 0) return kZero;
+    if (!(scale > 0)) return kNaN;
+    const double t = std::min(std::fabs(value) / scale, 1.0);
+    const bool positive = value > 0;
+    const Rgb tint = positive ? kPositiveTint : kNegativeTint;
+    const Rgb end = positive ? kPositive : kNegative;
+    return t < 0.5 ? Mix(kZero, tint, t * 2) : Mix(tint, end, t * 2 - 1);
+}
+
+Rgb ShareColour(double share) {
+    constexpr Rgb kNone{255, 255, 255};
+    constexpr Rgb kHalf{107, 174, 214};
+    constexpr Rgb kAll{8, 48, 107};
+    if (std::isnan(share)) return kNaN;
+    const double t = std::clamp(share, 0.0, 1.0);
+    return t < 0.5 ? Mix(kNone, kHalf, t * 2) : Mix(kHalf, kAll, t * 2 - 1);
+}
+
+namespace {
+
+void Put(std::vector<std::uint8_t>& rgb, Rgb colour) {
+    rgb.push_back(colour.r);
+    rgb.push_back(colour.g);
+    rgb.push_back(colour.b);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WeightTileRgb(const AnnModel& model, std::int32_t k, double scale) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(std::size_t(model.PixelCount()) * 3);
+    const float* weights = model.NeuronBlock(k);
+    for (std::int32_t p = 0; p < model.PixelCount(); ++p)
+        Put(rgb, DivergingColour(weights[p], scale));
+    return rgb;
+}
+
+std::vector<std::uint8_t> ConfusionRgb(const std::vector<std::vector<std::int64_t>>& counts) {
+    std::vector<std::uint8_t> rgb;
+    for (const auto& row : counts) {
+        std::int64_t total = 0;
+        for (const std::int64_t c : row) total += c;
+        for (const std::int64_t c : row) Put(rgb, ShareColour(total ? double(c) / total : 0.0));
+    }
+    return rgb;
+}
+
+}  // namespace formes

@@ -1,0 +1,62 @@
+// Our PNG files read back by Qt's PNG reader, pixel for pixel: one row, sizes whose
+// data spans several stored blocks, and the colours of the analysis scales.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <random>
+
+#include "analysis_colours.h"
+#include "png_writer.h"
+
+namespace formes {
+namespace {
+
+struct Size {
+    int width;
+    int height;
+};
+void PrintTo(const Size& s, std::ostream* os) { *os << s.width << "x" << s.height; }
+
+class PngWriter : public ::testing::TestWithParam<Size> {};
+
+TEST_P(PngWriter, QtReadsBackEveryPixel) {
+    const auto [width, height] = GetParam();
+    std::mt19937 engine(std::uint32_t(width * 1000 + height));
+    std::vector<std::uint8_t> rgb(std::size_t(width) * height * 3);
+    for (auto& byte : rgb) byte = std::uint8_t(engine());
+    const std::vector<std::uint8_t> png = EncodePng(width, height, rgb);
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(png.data(), int(png.size()), "PNG"));
+    ASSERT_EQ(image.width(), width);
+    ASSERT_EQ(image.height(), height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::size_t at = (std::size_t(y) * width + x) * 3;
+            ASSERT_EQ(image.pixel(x, y), qRgb(rgb[at], rgb[at + 1], rgb[at + 2])) << x << "," << y;
+        }
+}
+
+// 200 x 120 RGB is 72,120 bytes of rows: two stored blocks; 151 x 145 puts a block
+// boundary inside a row.
+INSTANTIATE_TEST_SUITE_P(Sizes, PngWriter,
+                         ::testing::Values(Size{1, 1}, Size{101, 1}, Size{8, 8}, Size{160, 160},
+                                           Size{200, 120}, Size{151, 145}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+TEST(AnalysisColours, ScalesRunFromEndToEndThroughTheMiddle) {
+    EXPECT_EQ(DivergingColour(0, 1), (Rgb{247, 247, 247}));
+    EXPECT_EQ(DivergingColour(1, 1), (Rgb{178, 24, 43}));
+    EXPECT_EQ(DivergingColour(-5, 1), (Rgb{33, 102, 172}));  // beyond the scale: its end
+    EXPECT_EQ(DivergingColour(0.5, 1), (Rgb{244, 165, 130}));
+    EXPECT_EQ(DivergingColour(std::nan(""), 1), (Rgb{128, 128, 128}));
+    EXPECT_EQ(DivergingColour(0.25, 0), (Rgb{128, 128, 128}));
+    EXPECT_EQ(ShareColour(0), (Rgb{255, 255, 255}));
+    EXPECT_EQ(ShareColour(1), (Rgb{8, 48, 107}));
+}
+
+}  // namespace
+}  // namespace formes
