@@ -10,6 +10,9 @@ packages=(
   fonts-dejavu-core fonts-dejavu-extra
   fonts-liberation desktop-file-utils
   python3
+  # A second compiler for the core and the command line, the format check, and
+  # libFuzzer with its sanitizers for the fuzz targets.
+  clang clang-format libclang-rt-14-dev
   # The window speaks French: its tests run in fr_FR.UTF-8 too, and the standard
   # dialogs take Qt's own translations (qtbase_fr.qm).
   locales qt6-translations-l10n

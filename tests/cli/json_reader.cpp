@@ -60,7 +60,7 @@ class Reader {
                 SkipBlanks();
                 std::string key = String();
                 Expect(':');
-                value.fields.emplace_back(std::move(key), Value());
+                value.fields.push_back(JsonField{std::move(key), Value()});
             } while (Take(','));
             Expect('}');
         } else if (c == '[') {
@@ -161,7 +161,7 @@ const JsonValue& JsonValue::operator[](const std::string& key) const {
 
 std::vector<std::string> JsonValue::Keys() const {
     std::vector<std::string> keys;
-    for (const auto& field : fields) keys.push_back(field.first);
+    for (const auto& field : fields) keys.push_back(field.key);
     return keys;
 }
 

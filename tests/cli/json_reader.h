@@ -5,10 +5,11 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace formes::clitest {
+
+struct JsonField;
 
 struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
@@ -16,13 +17,18 @@ struct JsonValue {
     bool boolean = false;
     std::string text;  // a number's digits as written, or a string's decoded bytes
     std::vector<JsonValue> items;
-    std::vector<std::pair<std::string, JsonValue>> fields;
+    std::vector<JsonField> fields;  // in the object's order
 
     // The field of that name; throws when absent or not an object.
     const JsonValue& operator[](const std::string& key) const;
     std::vector<std::string> Keys() const;
     double Number() const;
     long long Integer() const;
+};
+
+struct JsonField {
+    std::string key;
+    JsonValue value;
 };
 
 // Parses one JSON value followed by optional white space; throws std::runtime_error

@@ -34,5 +34,5 @@ class TForm2 : public QDialog {
     void FormKeyDown(QKeyEvent* event);
 
     std::unique_ptr<Ui::TForm2> ui;
-    Platform& platform;
+    Platform& platform_;
 };

@@ -7,8 +7,8 @@
 // The check mark on a white background: dark green (0,128,0) body, bright green
 // (0,255,0) highlight along its upper-left edges, navy (0,0,128) shading along its
 // lower-right edges. Opaque RGB, exactly these four colours (no antialiasing).
-QImage drawCheckMarkGlyph();
+QImage DrawCheckMarkGlyph();
 
 // The glyph as shown: every pixel of the colour of its bottom-left pixel becomes
 // transparent, the others stay opaque.
-QPixmap transparentGlyph(const QImage& glyph);
+QPixmap TransparentGlyph(const QImage& glyph);

@@ -21,7 +21,7 @@ QString SpeedButton::shownCaption() const {
 }
 
 int SpeedButton::contentWidth() const {
-    return iconSize().width() + glyphSpacing + fontMetrics().horizontalAdvance(shownCaption());
+    return iconSize().width() + kGlyphSpacing + fontMetrics().horizontalAdvance(shownCaption());
 }
 
 void SpeedButton::paintEvent(QPaintEvent*) {
@@ -42,7 +42,7 @@ void SpeedButton::paintEvent(QPaintEvent*) {
     const QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     painter.drawPixmap(left, glyphTop, icon().pixmap(glyphSize, mode));
 
-    const int captionLeft = left + glyphSize.width() + glyphSpacing;
+    const int captionLeft = left + glyphSize.width() + kGlyphSpacing;
     const QRect captionRect(captionLeft, pressedShift, width() - captionLeft, height());
     painter.drawItemText(captionRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextShowMnemonic,
                          palette(), isEnabled(), text(), QPalette::ButtonText);

@@ -8,7 +8,7 @@
 class SpeedButton : public QToolButton {
     Q_OBJECT
   public:
-    static constexpr int glyphSpacing = 10;
+    static constexpr int kGlyphSpacing = 10;
 
     explicit SpeedButton(QWidget* parent = nullptr);
 

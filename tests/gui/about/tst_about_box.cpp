@@ -339,7 +339,7 @@ void TestAboutBox::okButtonShowsGlyphAndCaptionWithinItsWidth() {
 }
 
 void TestAboutBox::glyphIsACheckMarkInFourColoursLitFromTheUpperLeft() {
-    const QImage glyph = drawCheckMarkGlyph();
+    const QImage glyph = DrawCheckMarkGlyph();
     QCOMPARE(glyph.size(), QSize(16, 16));
     QCOMPARE(glyph.pixel(0, 15), white);
 
@@ -370,14 +370,14 @@ void TestAboutBox::glyphIsACheckMarkInFourColoursLitFromTheUpperLeft() {
 }
 
 void TestAboutBox::glyphBackgroundTakenFromTheBottomLeftPixelIsTransparent() {
-    QImage glyph = drawCheckMarkGlyph();
+    QImage glyph = DrawCheckMarkGlyph();
     // Another background colour, to show that it is the corner pixel that decides.
     const QRgb grey = qRgb(192, 192, 192);
     for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16; ++x)
             if (glyph.pixel(x, y) == white) glyph.setPixel(x, y, grey);
 
-    const QImage shown = transparentGlyph(glyph).toImage().convertToFormat(QImage::Format_ARGB32);
+    const QImage shown = TransparentGlyph(glyph).toImage().convertToFormat(QImage::Format_ARGB32);
 
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x) {
