@@ -1,10 +1,9 @@
 #include "network_file.h"
 
 #include <bit>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <vector>
+
+#include "regular_file.h"
 
 namespace formes {
 
@@ -23,9 +22,8 @@ void WriteLittle32(std::vector<std::uint8_t>& out, std::uint32_t v) {
     out.push_back(std::uint8_t(v >> 24));
 }
 
-bool ReadExactly(std::ifstream& in, std::uint8_t* data, std::size_t count) {
-    in.read(reinterpret_cast<char*>(data), std::streamsize(count));
-    return std::size_t(in.gcount()) == count;
+bool ReadExactly(RegularFileReader& in, std::uint8_t* data, std::size_t count) {
+    return in.Read(data, count) == count;
 }
 
 LoadResult Rejected(LoadOutcome outcome, std::string message) {
@@ -35,8 +33,10 @@ LoadResult Rejected(LoadOutcome outcome, std::string message) {
 }  // namespace
 
 LoadResult LoadNetwork(AnnModel& model, const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Rejected(LoadOutcome::Unreadable, "impossible de lire " + path);
+    // Only a regular file is opened: a FIFO would block, a device never end.
+    std::optional<RegularFileReader> file = RegularFileReader::Open(path);
+    if (!file) return Rejected(LoadOutcome::Unreadable, "impossible de lire " + path);
+    RegularFileReader& in = *file;
 
     // The class count is checked before the size is even read.
     std::uint8_t header[12];
@@ -77,28 +77,7 @@ SaveResult SaveNetwork(const AnnModel& model, const std::string& path) {
     for (std::size_t i = 0; i < floats; ++i)
         WriteLittle32(bytes, std::bit_cast<std::uint32_t>(model.Weights[i]));
 
-    // Written aside and renamed over the target: an existing file is replaced
-    // whole or left as it was.
-    const std::string temporary = path + ".tmp";
-    const SaveResult failed{false, "impossible d'écrire " + path};
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return failed;
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return failed;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return failed;
-    }
+    if (!ReplaceRegularFile(path, bytes)) return {false, "impossible d'écrire " + path};
     return {};
 }
 

@@ -13,7 +13,7 @@ namespace formes {
 
 enum class LoadOutcome {
     Loaded,
-    Unreadable,       // cannot be opened, or ends inside the 12-byte header
+    Unreadable,       // not a regular file, cannot be opened, or ends inside the header
     WrongClassCount,  // "il faut N classes"
     WrongSize,        // "il faut taille W x H"
     Truncated,        // the weight matrix ends early
@@ -34,8 +34,10 @@ struct SaveResult {
     std::string message;  // why the file could not be written
 };
 
-// Writes the network to a temporary file beside `path`, then renames it over
-// `path`, so an existing file is either replaced whole or left as it was.
+// Writes the network through a temporary file beside `path` renamed over it (see
+// ReplaceRegularFile): an existing file is replaced whole, keeping its permission
+// bits, or left as it was. A `path` that exists and is not a regular file is not
+// replaced: "impossible d'écrire <path>".
 SaveResult SaveNetwork(const AnnModel& model, const std::string& path);
 
 }  // namespace formes

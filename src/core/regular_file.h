@@ -1,0 +1,48 @@
+#pragma once
+// Reading and replacing regular files, and nothing else: a FIFO, a device, a folder
+// or a socket is neither opened for reading (a FIFO would block for ever) nor
+// replaced. The one place where the core calls the operating system (POSIX) for
+// files: exclusive creation, never following links, and flushing to disk are not in
+// the standard library.
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+
+namespace formes {
+
+// A regular file open for reading from its start; closed by the destructor.
+class RegularFileReader {
+  public:
+    // Opens `path` (links followed) when it names a regular file that can be read;
+    // nothing otherwise. Never blocks on a FIFO.
+    static std::optional<RegularFileReader> Open(const std::string& path);
+
+    RegularFileReader(RegularFileReader&& other) noexcept;
+    RegularFileReader& operator=(RegularFileReader&&) = delete;
+    RegularFileReader(const RegularFileReader&) = delete;
+    RegularFileReader& operator=(const RegularFileReader&) = delete;
+    ~RegularFileReader();
+
+    // Reads up to `count` bytes into `data`; fewer only at the end of the file or
+    // on a read error. Returns how many were read.
+    std::size_t Read(std::uint8_t* data, std::size_t count);
+
+  private:
+    explicit RegularFileReader(int fd) : fd_(fd) {}
+    int fd_;
+};
+
+// Replaces the file at `path` by `bytes` as careful desktop programs save: a
+// temporary of a unique name is created exclusively beside the target (never
+// through a link), written, flushed to disk and renamed over the target, so that
+// at any moment, a crash included, the target is the old file or the whole new
+// one. A target that is a link is replaced where the link leads. The old file's
+// permission bits are kept; a new file gets the usual ones (0666 less the umask).
+// Returns false, with the target as it was and no temporary left, when the target
+// exists and is not a regular file or when any step fails.
+bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+}  // namespace formes

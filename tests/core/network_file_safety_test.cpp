@@ -1,0 +1,270 @@
+// The network file against what lies on a real disk: FIFOs, devices, folders and
+// links where a network is loaded or saved, files beside the target, permission
+// bits, the longest names, a write that fails half way, and saves at the same time.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <iterator>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "model_builders.h"
+#include "model_bytes.h"
+#include "network_file.h"
+#include "random_weights.h"
+
+namespace formes {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<std::uint8_t>;
+
+// A model of `classes` neurons over 8 x 8 pixels, its weights drawn from `seed`.
+AnnModel Drawn(std::int32_t classes, std::uint32_t seed) {
+    AnnModel model = testing::MakeModel(
+        8, 8, std::vector<testing::Pixels>(std::size_t(classes), testing::Pixels(64)));
+    RandomSource random;
+    random.Seed(seed);
+    InitializeWeights(model, random, 1);
+    return model;
+}
+
+Bytes ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteAll(const std::string& path, const Bytes& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+// The bytes SaveNetwork writes for `model`, through a file of its own.
+Bytes SavedBytes(const AnnModel& model, const fs::path& folder) {
+    const std::string path = (folder / "reference.ann").string();
+    EXPECT_TRUE(SaveNetwork(model, path).saved);
+    Bytes bytes = ReadAll(path);
+    fs::remove(path);
+    return bytes;
+}
+
+class NetworkFileOnDisk : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string name = (fs::temp_directory_path() / "formes-network-XXXXXX").string();
+        ASSERT_NE(mkdtemp(name.data()), nullptr);
+        dir_ = name;
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+    std::set<std::string> Entries() const {
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_))
+            names.insert(entry.path().filename().string());
+        return names;
+    }
+
+    fs::path dir_;
+};
+
+// What a case puts at the path, for loading and for saving.
+struct Occupant {
+    const char* name;
+    std::function<void(const std::string& path, const fs::path& dir)> make;
+};
+
+void PrintTo(const Occupant& o, std::ostream* os) { *os << o.name; }
+
+std::vector<Occupant> NonRegularOccupants() {
+    return {
+        {"Fifo",
+         [](const std::string& p, const fs::path&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
+        {"Folder", [](const std::string& p, const fs::path&) { fs::create_directory(p); }},
+        {"LinkToDevNull",
+         [](const std::string& p, const fs::path&) { fs::create_symlink("/dev/null", p); }},
+        {"LinkToDevZero",
+         [](const std::string& p, const fs::path&) { fs::create_symlink("/dev/zero", p); }},
+        {"LinkToAFolder",
+         [](const std::string& p, const fs::path& dir) {
+             fs::create_directory(dir / "sub");
+             fs::create_symlink(dir / "sub", p);
+         }},
+        {"DanglingLink",
+         [](const std::string& p, const fs::path& dir) { fs::create_symlink(dir / "none", p); }},
+    };
+}
+
+std::string OccupantName(const ::testing::TestParamInfo<Occupant>& info) { return info.param.name; }
+
+class NetworkFileNotRegular : public NetworkFileOnDisk,
+                              public ::testing::WithParamInterface<Occupant> {};
+
+// A FIFO blocks an ordinary open until a writer comes: the load runs aside, and a
+// writer is sent after a while so that a hanging load ends and fails the test.
+TEST_P(NetworkFileNotRegular, IsNotLoadedAndNothingHangs) {
+    const std::string path = Path("net.ann");
+    GetParam().make(path, dir_);
+    AnnModel model = Drawn(3, 1);
+    const Bytes before = testing::ModelBytes(model);
+
+    auto load = std::async(std::launch::async, [&] { return LoadNetwork(model, path); });
+    if (load.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "the load waits on " << GetParam().name;
+        close(open(path.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    const LoadResult result = load.get();
+    EXPECT_EQ(result.outcome, LoadOutcome::Unreadable);
+    EXPECT_EQ(result.message, "impossible de lire " + path);
+    EXPECT_EQ(testing::ModelBytes(model), before);
+}
+
+TEST_P(NetworkFileNotRegular, IsNotReplacedBySaving) {
+    const std::string path = Path("net.ann");
+    GetParam().make(path, dir_);
+    struct stat before {};
+    ASSERT_EQ(lstat(path.c_str(), &before), 0);
+    const std::set<std::string> entries = Entries();
+
+    const SaveResult result = SaveNetwork(Drawn(3, 1), path);
+    EXPECT_FALSE(result.saved);
+    EXPECT_EQ(result.message, "impossible d'écrire " + path);
+    struct stat after {};
+    ASSERT_EQ(lstat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Entries(), entries) << "no temporary is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, NetworkFileNotRegular, ::testing::ValuesIn(NonRegularOccupants()),
+                         OccupantName);
+
+TEST_F(NetworkFileOnDisk, LinkToARegularFileIsLoadedAndSavedThrough) {
+    const AnnModel model = Drawn(3, 2);
+    const std::string real = Path("real.ann");
+    const std::string link = Path("link.ann");
+    WriteAll(real, Bytes(10, 1));
+    fs::create_symlink(real, link);
+
+    ASSERT_TRUE(SaveNetwork(model, link).saved);
+    EXPECT_TRUE(fs::is_symlink(link));
+    EXPECT_EQ(fs::file_size(real), 792u);  // 12 + 4 * 3 * (8 * 8 + 1)
+    AnnModel loaded = Drawn(3, 3);
+    EXPECT_EQ(LoadNetwork(loaded, link).outcome, LoadOutcome::Loaded);
+    EXPECT_EQ(loaded.Weights, model.Weights);
+    EXPECT_EQ(Entries(), (std::set<std::string>{"real.ann", "link.ann"}));
+}
+
+TEST_F(NetworkFileOnDisk, FilesBesideTheTargetAreLeftAlone) {
+    // A user's own file, and a link planted towards another, under the names a
+    // fixed temporary would take.
+    const std::string path = Path("net.ann");
+    WriteAll(Path("net.ann.tmp"), Bytes{1, 2, 3});
+    WriteAll(Path("victim"), Bytes{4, 5, 6});
+    fs::create_symlink(Path("victim"), Path("net.ann~"));
+    fs::create_symlink(Path("victim"), Path(".net.ann.tmp"));
+
+    ASSERT_TRUE(SaveNetwork(Drawn(3, 1), path).saved);
+    ASSERT_TRUE(SaveNetwork(Drawn(3, 2), path).saved);  // over an existing file too
+    EXPECT_EQ(ReadAll(Path("net.ann.tmp")), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadAll(Path("victim")), (Bytes{4, 5, 6}));
+    EXPECT_TRUE(fs::is_symlink(Path("net.ann~")));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann", "net.ann.tmp", "victim", "net.ann~",
+                                                ".net.ann.tmp"}));
+}
+
+TEST_F(NetworkFileOnDisk, SavingKeepsThePermissionBitsOfTheOldFile) {
+    const std::string path = Path("net.ann");
+    for (const mode_t mode : {0600, 0640, 0604, 0751, 0444}) {
+        SCOPED_TRACE(mode);
+        WriteAll(path, Bytes(4, 0));
+        ASSERT_EQ(chmod(path.c_str(), mode), 0);
+        ASSERT_TRUE(SaveNetwork(Drawn(3, 1), path).saved);
+        struct stat status {};
+        ASSERT_EQ(stat(path.c_str(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, mode);
+        EXPECT_EQ(status.st_size, 792);
+        fs::remove(path);
+    }
+}
+
+TEST_F(NetworkFileOnDisk, NewFileTakesTheUsualBits) {
+    const mode_t mask = umask(027);
+    const bool saved = SaveNetwork(Drawn(3, 1), Path("net.ann")).saved;
+    umask(mask);
+    ASSERT_TRUE(saved);
+    struct stat status {};
+    ASSERT_EQ(stat(Path("net.ann").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, mode_t(0640));  // 0666 less 027
+}
+
+TEST_F(NetworkFileOnDisk, NamesOfUpTo255BytesSave) {
+    const AnnModel model = Drawn(2, 4);
+    for (std::size_t length = 250; length <= 255; ++length) {
+        SCOPED_TRACE(length);
+        const std::string name = std::string(length - 4, 'n') + ".ann";
+        ASSERT_TRUE(SaveNetwork(model, Path(name)).saved);
+        AnnModel loaded = Drawn(2, 5);
+        EXPECT_EQ(LoadNetwork(loaded, Path(name)).outcome, LoadOutcome::Loaded);
+        EXPECT_EQ(loaded.Weights, model.Weights);
+    }
+    EXPECT_EQ(Entries().size(), 6u);
+}
+
+// A file size limit makes the write fail after the temporary was created: in a
+// child, where the limit and the ignored signal stay.
+TEST_F(NetworkFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
+    const std::string path = Path("net.ann");
+    WriteAll(path, Bytes(20, 9));
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{100, 100};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        const SaveResult result = SaveNetwork(Drawn(3, 1), path);
+        _exit(!result.saved && result.message == "impossible d'écrire " + path ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as such";
+    EXPECT_EQ(ReadAll(path), Bytes(20, 9));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann"}));
+}
+
+// Two saves of one file at once never share a temporary: each reports success and
+// the file always holds one of the two networks whole.
+TEST_F(NetworkFileOnDisk, SavesAtTheSameTimeEachWriteTheirOwnFile) {
+    const AnnModel first = Drawn(40, 6);
+    const AnnModel second = Drawn(40, 7);
+    const Bytes firstBytes = SavedBytes(first, dir_);
+    const Bytes secondBytes = SavedBytes(second, dir_);
+    const std::string path = Path("net.ann");
+    for (int round = 0; round < 20; ++round) {
+        bool saved[2] = {false, false};
+        std::thread a([&] { saved[0] = SaveNetwork(first, path).saved; });
+        std::thread b([&] { saved[1] = SaveNetwork(second, path).saved; });
+        a.join();
+        b.join();
+        EXPECT_TRUE(saved[0] && saved[1]) << "round " << round;
+        const Bytes bytes = ReadAll(path);
+        EXPECT_TRUE(bytes == firstBytes || bytes == secondBytes) << "round " << round;
+    }
+    EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann"}));
+}
+
+}  // namespace
+}  // namespace formes
