@@ -90,8 +90,10 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
     for (QWidget* child : findChildren<QWidget*>())
         if (child->focusPolicy() != Qt::NoFocus) child->installEventFilter(this);
 
-    ui->lsbLearn->viewport()->installEventFilter(this);
-    ui->lsbTest->viewport()->installEventFilter(this);
+    for (QListWidget* list : {ui->lsbLearn, ui->lsbTest}) {
+        list->viewport()->installEventFilter(this);
+        list->viewport()->setAcceptDrops(true);  // files and folders dropped import
+    }
 
     connectHandlers();
     FormCreate();
@@ -187,6 +189,12 @@ bool TF::eventFilter(QObject* watched, QEvent* event) {
         // Seen before the list moves its selection, which comes before its pressed().
         rowChangedSincePress_ = false;
         return false;
+    }
+    if (type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) {
+        if (watched == ui->lsbLearn->viewport())
+            return listDragEvent(formes::ListKind::Classes, event);
+        if (watched == ui->lsbTest->viewport())
+            return listDragEvent(formes::ListKind::Shapes, event);
     }
     if (type != QEvent::KeyPress && type != QEvent::KeyRelease)
         return QWidget::eventFilter(watched, event);

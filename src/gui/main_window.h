@@ -55,8 +55,10 @@ class TF : public QWidget {
     void openAnalysis();
 
     // Imports these files into the list as "ajouter" does with them chosen in its
-    // dialog: the same rules, messages, entries, preview and selection. Does
-    // nothing during an automatic run. Errors of the platform's kind propagate.
+    // dialog: the same rules, messages, entries, preview and selection. One file's
+    // rejection is its own message; in a batch of several a single rejection names
+    // its file and more are summed up in one message after the batch. Does nothing
+    // during an automatic run. Errors of the platform's kind propagate.
     void addFiles(formes::ListKind list, const QStringList& files);
     // The text of entry `index` of a list (its file name without the extension).
     QString entryText(formes::ListKind list, int index) const;
@@ -96,6 +98,15 @@ class TF : public QWidget {
     void lsbTestKeyUp(int key);
     void ShowShape(formes::ListKind list, int index);
     void showImageSize();
+    // A file of a batch that the import refused, and the import's message.
+    struct Rejection {
+        QString file;
+        QString message;
+    };
+    void showRejections(const QList<Rejection>& rejections);
+    // Drags and drops of files and folders on the two lists' viewports.
+    bool listDragEvent(formes::ListKind list, QEvent* event);
+    void dropFiles(formes::ListKind list, const QStringList& paths);
 
     // Selection, manual learning, evaluation and re-drawing the weights.
     void lsbClick(formes::ListKind list);

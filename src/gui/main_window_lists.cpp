@@ -1,13 +1,19 @@
 // Adding and removing list entries, the keys of the lists, and the preview.
 
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QMimeData>
 #include <QPainter>
+#include <QTimer>
+#include <QUrl>
 
 #include "bitmap_import.h"
 #include "errors.h"
+#include "guarded.h"
+#include "image_files.h"
 #include "main_window.h"
 #include "platform/platform.h"
 #include "ui_main_window.h"
@@ -33,6 +39,18 @@ QString EntryText(const QString& path) {
     return name;
 }
 
+// A summary names at most this many files, so that its box stays one line.
+constexpr int kNamedRejections = 8;
+
+// The local files and folders of a drag, in its order; empty when it carries none.
+QStringList LocalPaths(const QMimeData* data) {
+    QStringList paths;
+    if (!data || !data->hasUrls()) return paths;
+    for (const QUrl& url : data->urls())
+        if (url.isLocalFile()) paths << url.toLocalFile();
+    return paths;
+}
+
 }  // namespace
 
 QString TF::openFolder() const {
@@ -46,6 +64,7 @@ void TF::btnAddClick(formes::ListKind list) {
     OpenFilesRequest request;
     request.filters = {
         {QStringLiteral("formes (*.bmp)"), QStringLiteral("*.bmp")},
+        {QStringLiteral("formes (*.png)"), QStringLiteral("*.png")},
         {QStringLiteral("Artificial Neuron Network (*.ann)"), QStringLiteral("*.ann")}};
     request.selectedFilter = 0;
     request.initialFolder = openFolder();
@@ -55,7 +74,10 @@ void TF::btnAddClick(formes::ListKind list) {
 }
 
 void TF::addFiles(formes::ListKind list, const QStringList& files) {
-    if (running_) return;
+    if (running_ || files.isEmpty()) return;
+    // One chosen file keeps its plain message; a batch gathers its rejections.
+    const bool batch = files.size() > 1;
+    QList<Rejection> rejections;
     QListWidget* entries = listWidget(list);
     const int first = model_.Count(list);
     const auto initInterval = [this] { return readInitInterval(); };
@@ -66,15 +88,21 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
             result = formes::ImportBitmap(model_, list, QFile::encodeName(file).toStdString(),
                                           initInterval, random_);
         } catch (const formes::BitmapError&) {
+            showRejections(rejections);
             throw;  // the file was not read: no size was set
         } catch (...) {
             // A first class image sets the size before the init interval is read.
             if (listsWereEmpty) showImageSize();
+            showRejections(rejections);
             throw;
         }
         if (result.setSize) showImageSize();
         if (result.outcome != formes::ImportOutcome::Imported) {
-            platform_.showMessage(this, QString::fromUtf8(result.message()));
+            const QString message = QString::fromUtf8(result.message());
+            if (batch)
+                rejections << Rejection{QFileInfo(file).fileName(), message};
+            else
+                platform_.showMessage(this, message);
             continue;
         }
         {
@@ -91,6 +119,7 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
         }
         updateActions();
     }
+    showRejections(rejections);
     if (model_.Count(list) > first) {
         ShowShape(list, first);
         selectSilently(entries, first);
@@ -98,6 +127,63 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
     checkShapeGroups();
     updateActions();
     if (model_.Count(list) > first) emit networkChanged();
+}
+
+void TF::showRejections(const QList<Rejection>& rejections) {
+    if (rejections.isEmpty()) return;
+    if (rejections.size() == 1) {
+        platform_.showMessage(
+            this, rejections.first().file + QStringLiteral(" : ") + rejections.first().message);
+        return;
+    }
+    QStringList named;
+    for (const Rejection& r : rejections.mid(0, kNamedRejections))
+        named << QStringLiteral("%1 (%2)").arg(r.file, r.message);
+    QString text = QStringLiteral("%1 images rejetées : ").arg(rejections.size()) +
+                   named.join(QStringLiteral(", "));
+    if (rejections.size() > kNamedRejections)
+        text += QStringLiteral(" et %1 autres").arg(rejections.size() - kNamedRejections);
+    platform_.showMessage(this, text);
+}
+
+bool TF::listDragEvent(formes::ListKind list, QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QStringList paths = LocalPaths(drop->mimeData());
+    // Dropping is adding: refused while a run keeps the lists as they are.
+    if (paths.isEmpty() || running_) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // After the drop has returned to the desktop, so that no message box opens
+        // while the drag source still waits for its answer.
+        QTimer::singleShot(0, this, [this, list, paths] {
+            guarded(this, platform_, [&] { dropFiles(list, paths); });
+        });
+    }
+    return true;
+}
+
+void TF::dropFiles(formes::ListKind list, const QStringList& paths) {
+    // A folder stands for its *.bmp and *.png files, by file name; nothing is
+    // imported when one cannot be read.
+    QStringList files;
+    for (const QString& path : paths) {
+        if (!QFileInfo(path).isDir()) {
+            files << path;
+            continue;
+        }
+        std::error_code error;
+        const std::vector<std::string> inFolder =
+            formes::ImageFilesIn(QFile::encodeName(path).toStdString(), error);
+        if (error)
+            throw formes::BitmapError(path.toStdString() + " : dossier illisible (" +
+                                      error.message() + ")");
+        for (const std::string& file : inFolder) files << QFile::decodeName(file.c_str());
+    }
+    addFiles(list, files);
 }
 
 void TF::showImageSize() {

@@ -45,11 +45,13 @@ class ListsTest : public QObject {
         QCOMPARE(h.platform.openRequests.size(), 1);
         const OpenFilesRequest& request = h.platform.openRequests.first();
         QCOMPARE(request.selectedFilter, 0);
-        QCOMPARE(request.filters.size(), 2);
+        QCOMPARE(request.filters.size(), 3);
         QCOMPARE(request.filters[0].description, QString("formes (*.bmp)"));
         QCOMPARE(request.filters[0].pattern, QString("*.bmp"));
-        QCOMPARE(request.filters[1].description, QString("Artificial Neuron Network (*.ann)"));
-        QCOMPARE(request.filters[1].pattern, QString("*.ann"));
+        QCOMPARE(request.filters[1].description, QString("formes (*.png)"));
+        QCOMPARE(request.filters[1].pattern, QString("*.png"));
+        QCOMPARE(request.filters[2].description, QString("Artificial Neuron Network (*.ann)"));
+        QCOMPARE(request.filters[2].pattern, QString("*.ann"));
 
         const QStringList entries{"carre", "rond", "x.", ""};
         QCOMPARE(Texts(h.list("lsbLearn")), entries);
@@ -85,10 +87,13 @@ class ListsTest : public QObject {
         WindowHarness h;
         h.addClasses({h.writePlain("a.bmp", 8, 8, 0), h.writePlain("b.bmp", 10, 10, 0),
                       h.writePlain("c.bmp", 8, 8, 200)});
-        QCOMPARE(h.platform.messages, QStringList{"images must have the same size"});
+        // Of several files, the one rejected is named.
+        QCOMPARE(h.platform.messages, QStringList{"b.bmp : images must have the same size"});
         QCOMPARE(Texts(h.list("lsbLearn")), (QStringList{"a", "c"}));
-        // Shapes must match the size the classes set.
+        // Shapes must match the size the classes set; one file alone gets the
+        // plain message.
         h.addShapes({h.writePlain("s.bmp", 9, 8, 0)});
+        QCOMPARE(h.platform.messages.last(), QString("images must have the same size"));
         QCOMPARE(h.platform.messages.size(), 2);
         QCOMPARE(h.list("lsbTest")->count(), 0);
         QVERIFY(!h.button("btnZapT")->isEnabled());
