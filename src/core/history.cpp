@@ -55,8 +55,8 @@ std::shared_ptr<const HistoryClassList> History::sharedClassList(const AnnModel&
     return list;
 }
 
-HistoryState History::capture(const AnnModel& model, const ShownState& shown,
-                              std::size_t at) const {
+HistoryState History::captureAt(const AnnModel& model, const ShownState& shown,
+                                std::size_t at) const {
     assert(shown.classNames.size() == std::size_t(model.ClassCount));
     HistoryState state;
     state.classCount = model.ClassCount;
@@ -112,9 +112,7 @@ void History::trim() {
     while (bytes_ > cap_ && points_.size() > current_ + 1) dropBack();
 }
 
-void History::record(const AnnModel& model, const ShownState& shown, std::string label,
-                     HistoryClock::time_point time) {
-    HistoryState before = capture(model, shown, points_.empty() ? 0 : current_);
+void History::commit(HistoryState&& before, std::string label, HistoryClock::time_point time) {
     HistoryPoint next{std::move(label), time, std::nullopt};
     if (points_.empty()) {
         points_.push_back(HistoryPoint{std::string(), time, std::nullopt});
@@ -130,6 +128,13 @@ void History::record(const AnnModel& model, const ShownState& shown, std::string
     trim();
 }
 
+bool History::fits(const AnnModel& model) const {
+    return std::all_of(points_.begin(), points_.end(), [&](const HistoryPoint& point) {
+        return !point.state ||
+               (point.state->width == model.ShapeWidth && point.state->height == model.ShapeHeight);
+    });
+}
+
 bool History::moveTo(std::size_t target, AnnModel& model, ShownState& shown) {
     if (target >= points_.size() || target == current_) return false;
     const HistoryState& arriving = *points_[target].state;
@@ -137,7 +142,7 @@ bool History::moveTo(std::size_t target, AnnModel& model, ShownState& shown) {
 
     // Everything that allocates comes first, so that running out of memory changes
     // nothing.
-    HistoryState leaving = capture(model, shown, current_);
+    HistoryState leaving = captureAt(model, shown, current_);
     ImageStore images(arriving.classes->images);
     std::vector<std::string> names(arriving.classes->names);
     store(current_, std::move(leaving));

@@ -78,7 +78,19 @@ class History {
     // at `time`; the change's point becomes the current and newest one. Out of
     // memory, it throws with nothing changed.
     void record(const AnnModel& model, const ShownState& shown, std::string label,
-                HistoryClock::time_point time);
+                HistoryClock::time_point time) {
+        commit(capture(model, shown), std::move(label), time);
+    }
+    // The same in two halves, for a change that may turn out not to happen (a file
+    // that is refused): capture() before it, commit() once it has happened. Nothing
+    // may change the history in between.
+    HistoryState capture(const AnnModel& model, const ShownState& shown) const {
+        return captureAt(model, shown, points_.empty() ? 0 : current_);
+    }
+    void commit(HistoryState&& before, std::string label, HistoryClock::time_point time);
+
+    // Whether every stored state has the model's image size.
+    bool fits(const AnnModel& model) const;
 
     bool canUndo() const { return current_ > 0; }
     bool canRedo() const { return current_ + 1 < points_.size(); }
@@ -114,7 +126,7 @@ class History {
     HistoryClock::time_point noteTime() const { return noteTime_; }
 
   private:
-    HistoryState capture(const AnnModel& model, const ShownState& shown, std::size_t at) const;
+    HistoryState captureAt(const AnnModel& model, const ShownState& shown, std::size_t at) const;
     std::shared_ptr<const HistoryClassList> sharedClassList(const AnnModel& model,
                                                             const ShownState& shown,
                                                             std::size_t at) const;

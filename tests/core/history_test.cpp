@@ -246,6 +246,27 @@ TEST(History, LearningStepsShareOneCopyOfTheClassImages) {
     EXPECT_LT(s.history.bytesUsed() - first, 2 * perStep + 10000u);
 }
 
+TEST(History, ACaptureCommittedAfterTheChangeRecordsTheStateBeforeIt) {
+    Session s;
+    s.learn("un", 1);
+    const Snapshot before = Take(s);
+    HistoryState captured = s.history.capture(s.model, s.shown);
+    s.model.Weights.assign(s.model.Weights.size(), 0.5f);  // a load
+    s.history.commit(std::move(captured), "charger", kT0);
+    ASSERT_EQ(s.history.size(), 3u);
+    s.undo();
+    ExpectState(s, before);
+}
+
+TEST(History, ItFitsTheModelWhileTheImageSizeStays) {
+    Session s;
+    EXPECT_TRUE(s.history.fits(s.model));
+    s.learn("un", 1);
+    EXPECT_TRUE(s.history.fits(s.model));
+    s.model = MakeModel(3, 3, {});
+    EXPECT_FALSE(s.history.fits(s.model));
+}
+
 TEST(History, ClearingEndsTheHistoryWithItsNote) {
     Session s;
     s.learn("un", 1);
