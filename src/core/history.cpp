@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <utility>
 
 namespace formes {
@@ -130,7 +131,7 @@ void History::commit(HistoryState&& before, std::string label, HistoryClock::tim
 
 bool History::fits(const AnnModel& model) const {
     return std::all_of(points_.begin(), points_.end(), [&](const HistoryPoint& point) {
-        return !point.state ||
+        return !point.state || point.state->classCount == 0 ||
                (point.state->width == model.ShapeWidth && point.state->height == model.ShapeHeight);
     });
 }
@@ -138,7 +139,8 @@ bool History::fits(const AnnModel& model) const {
 bool History::moveTo(std::size_t target, AnnModel& model, ShownState& shown) {
     if (target >= points_.size() || target == current_) return false;
     const HistoryState& arriving = *points_[target].state;
-    assert(arriving.width == model.ShapeWidth && arriving.height == model.ShapeHeight);
+    assert(arriving.classCount == 0 ||
+           (arriving.width == model.ShapeWidth && arriving.height == model.ShapeHeight));
 
     // Everything that allocates comes first, so that running out of memory changes
     // nothing.
@@ -156,6 +158,14 @@ bool History::moveTo(std::size_t target, AnnModel& model, ShownState& shown) {
     current_ = target;
     trim();
     return true;
+}
+
+bool SameState(const HistoryState& state, const AnnModel& model, const ShownState& shown) {
+    return state.classCount == model.ClassCount && state.width == model.ShapeWidth &&
+           state.height == model.ShapeHeight && state.weights.size() == model.Weights.size() &&
+           std::memcmp(state.weights.data(), model.Weights.data(),
+                       state.weights.size() * sizeof(float)) == 0 &&
+           SameClassList(*state.classes, model, shown);
 }
 
 void History::setCap(std::size_t capBytes) {

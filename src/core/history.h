@@ -15,8 +15,9 @@
 // A stored state is the class list (the images and the names, shared between
 // neighbouring points where it did not change), the weight matrix with every
 // neuron's Output, and the four figure texts the window showed. The shape list is
-// not part of it: shapes carry no weights. Every state has the model's image size;
-// the caller clears the history when a new size is set.
+// not part of it: shapes carry no weights. Every state with classes has the model's
+// image size (a state without classes fits any size); the caller clears the
+// history when a new size is set that a state does not fit.
 //
 // Memory: bytesUsed() counts the stored states (a shared class list once) and the
 // points' labels. After each change it is brought under the cap by dropping the
@@ -89,7 +90,7 @@ class History {
     }
     void commit(HistoryState&& before, std::string label, HistoryClock::time_point time);
 
-    // Whether every stored state has the model's image size.
+    // Whether every stored state with classes has the model's image size.
     bool fits(const AnnModel& model) const;
 
     bool canUndo() const { return current_ > 0; }
@@ -97,10 +98,9 @@ class History {
 
     // Moves to point `target`: puts the model and `shown` aside in the current point,
     // then writes the target's state into the model (the class count, the class
-    // images, the weight matrix with its Outputs) and into `shown`. The shapes, the
-    // image size, Winner and RunnerUp stay as they are. False, with nothing changed,
-    // when target is the current point or no point. Out of memory, it throws with
-    // nothing changed.
+    // images, the weight matrix with its Outputs) and into `shown`. Requires fits(). The shapes,
+    // the image size, Winner and RunnerUp stay as they are. False, with nothing changed, when
+    // target is the current point or no point. Out of memory, it throws with nothing changed.
     bool moveTo(std::size_t target, AnnModel& model, ShownState& shown);
     bool undo(AnnModel& model, ShownState& shown) {
         return canUndo() && moveTo(current_ - 1, model, shown);
@@ -146,5 +146,10 @@ class History {
     std::string note_;
     HistoryClock::time_point noteTime_{};
 };
+
+// Whether the model and the shown class names are those of the state, bit for bit:
+// the class count, the class images and names, every weight and Output. The figures
+// are not compared.
+bool SameState(const HistoryState& state, const AnnModel& model, const ShownState& shown);
 
 }  // namespace formes

@@ -96,6 +96,7 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
     }
 
     connectHandlers();
+    connectHistory();
     FormCreate();
     updateActions();
 

@@ -10,9 +10,12 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "ann_model.h"
+#include "history.h"
 #include "learning.h"
 #include "random_weights.h"
 
@@ -65,7 +68,37 @@ class TF : public QWidget {
     // The desktop that answers this window's dialogs and message boxes.
     Platform& platform() const { return platform_; }
 
+    // The history of the weights (main_window_history.cpp): undo, redo and a jump to
+    // any of its points, as Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y and the "Historique" view
+    // do. Unavailable during an automatic run: false, and nothing done.
+    bool undoChange();
+    bool redoChange();
+    bool jumpToPoint(std::size_t point);
+    const formes::History& history() const { return history_; }
+    void setHistoryCap(std::size_t bytes);
+    // The class names and the four figure texts as the window shows them now.
+    formes::ShownState shownState() const;
+
+    // Records the change that its scope makes to the weights or the class list: the
+    // state is put aside when it is made, and recorded under the label when it is
+    // destroyed, if the network or the class list is then no longer the same. A
+    // change made during an automatic run belongs to the run's own record.
+    class ChangeRecord {
+      public:
+        ChangeRecord(TF& window, std::function<QString()> label);
+        ~ChangeRecord();
+        ChangeRecord(const ChangeRecord&) = delete;
+        ChangeRecord& operator=(const ChangeRecord&) = delete;
+
+      private:
+        TF& window_;
+        std::function<QString()> label_;
+        std::optional<formes::HistoryState> before_;
+    };
+
   signals:
+    // The history gained, lost or moved to a point.
+    void historyChanged();
     // The weights or the lists changed: a learning step, reinitialisation, a load,
     // an entry added or removed; during an automatic run a few times a second.
     void networkChanged();
@@ -151,6 +184,14 @@ class TF : public QWidget {
     template <class Body>
     void handle(Body&& body);
 
+    void connectHistory();
+    bool moveInHistory(std::size_t point);
+    void showHistoryPoint(const formes::ShownState& shown);
+    bool endHistoryIfSizeChanged();
+    QString learnLabel(int chosen) const;
+    QString addLabel(int firstAdded) const;
+    static QString loadLabel(const QString& file);
+
     friend class AutoRunGuard;
 
     std::unique_ptr<Ui::TF> ui;
@@ -160,6 +201,7 @@ class TF : public QWidget {
     QDialog* aboutBox_ = nullptr;
     AnalysisWindow* analysis_ = nullptr;
     QString programFolder_;
+    formes::History history_;
 
     int PreviewCell = 0;
     int LastListClicked = -1;

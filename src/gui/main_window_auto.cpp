@@ -61,6 +61,8 @@ void TF::btnAutoLearnClick() {
     // while the run is still finishing its step: it starts nothing.
     if (running_) return;
 
+    // One record for the whole run, put aside before it starts.
+    const ChangeRecord record(*this, [] { return QStringLiteral("apprentissage auto"); });
     StopRequested = false;
     ui->btnAutoLearn->setText(kStopCaption);
     if (ui->cbAAinitialize->isChecked())

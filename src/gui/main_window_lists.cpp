@@ -80,6 +80,7 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
     QList<Rejection> rejections;
     QListWidget* entries = listWidget(list);
     const int first = model_.Count(list);
+    const ChangeRecord record(*this, [&] { return addLabel(first); });
     const auto initInterval = [this] { return readInitInterval(); };
     for (const QString& file : files) {
         const bool listsWereEmpty = model_.ClassCount == 0 && model_.ShapeCount == 0;
@@ -198,6 +199,9 @@ void TF::btnZapLClick() {
     if (running_) return;
     const int k = selectedRow(ui->lsbLearn);
     if (k < 0 || k >= model_.ClassCount) return;
+    const ChangeRecord record(*this, [name = ui->lsbLearn->item(k)->text()] {
+        return QStringLiteral("retirer %1").arg(name);
+    });
     formes::RemoveClass(model_, k);
     endRecognition();
     {

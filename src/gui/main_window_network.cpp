@@ -33,6 +33,7 @@ void TF::btnLoadANNClick() {
     request.initialFolder = openFolder();
     const QStringList files = platform_.openFiles(this, request);
     if (!files.isEmpty()) {
+        const ChangeRecord record(*this, [&] { return loadLabel(files.first()); });
         // Of several chosen files only the first is read.
         const formes::LoadResult result =
             formes::LoadNetwork(model_, QFile::encodeName(files.first()).toStdString());

@@ -62,6 +62,7 @@ void TF::btnLearnClick() {
     using formes::ListKind;
     const int chosen = ui->cmbLearn->currentIndex();
     if (chosen < 0 || chosen >= model_.ClassCount) return;
+    const ChangeRecord record(*this, [&] { return learnLabel(chosen); });
     int shown = 0;
     if (LastListClicked == 0) {
         const int k = selectedRow(ui->lsbLearn);
@@ -100,6 +101,7 @@ void TF::Evaluate() {
 }
 
 void TF::btnInitializeClick() {
+    const ChangeRecord record(*this, [] { return QStringLiteral("reinitialiser ANN"); });
     clearResults();
     formes::InitializeWeights(model_, random_, readInitInterval());
     emit networkChanged();

@@ -258,6 +258,27 @@ TEST(History, ACaptureCommittedAfterTheChangeRecordsTheStateBeforeIt) {
     ExpectState(s, before);
 }
 
+TEST(History, ACapturedStateIsTheSameUntilABitOfTheNetworkOrTheClassListChanges) {
+    Session s;
+    const HistoryState captured = s.history.capture(s.model, s.shown);
+    EXPECT_TRUE(SameState(captured, s.model, s.shown));
+    s.shown.figures = Figures("99");  // the figures are not part of it
+    EXPECT_TRUE(SameState(captured, s.model, s.shown));
+
+    Session changed;
+    changed.model.Weights[4] = -0.0f;  // equal to 0 but not the same bits
+    EXPECT_FALSE(SameState(captured, changed.model, changed.shown));
+    changed = Session();
+    changed.model.ClassImages[11] = 0;
+    EXPECT_FALSE(SameState(captured, changed.model, changed.shown));
+    changed = Session();
+    changed.shown.classNames[2] = "d";
+    EXPECT_FALSE(SameState(captured, changed.model, changed.shown));
+    changed = Session();
+    changed.removeClass(2);
+    EXPECT_FALSE(SameState(captured, changed.model, changed.shown));
+}
+
 TEST(History, ItFitsTheModelWhileTheImageSizeStays) {
     Session s;
     EXPECT_TRUE(s.history.fits(s.model));
@@ -265,6 +286,11 @@ TEST(History, ItFitsTheModelWhileTheImageSizeStays) {
     EXPECT_TRUE(s.history.fits(s.model));
     s.model = MakeModel(3, 3, {});
     EXPECT_FALSE(s.history.fits(s.model));
+
+    // A state without classes fits any size: nothing in it has one.
+    History empty;
+    empty.record(MakeModel(8, 8, {}), {}, "ajouter", kT0);
+    EXPECT_TRUE(empty.fits(s.model));
 }
 
 TEST(History, ClearingEndsTheHistoryWithItsNote) {
