@@ -67,7 +67,6 @@ void TF::btnAutoLearnClick() {
     ui->btnAutoLearn->setText(kStopCaption);
     if (ui->cbAAinitialize->isChecked())
         formes::InitializeWeights(model_, random_, readInitInterval());
-    emit autoRunStarted();
     emit networkChanged();
 
     formes::AutoLearningOptions options;
@@ -81,6 +80,8 @@ void TF::btnAutoLearnClick() {
     formes::AutoLearningResult result;
     {
         const AutoRunGuard guard(*this);
+        // Told once the run is under way, so that autoLearningRunning() says so.
+        emit autoRunStarted();
         QElapsedTimer sinceDispatch;
         QElapsedTimer sinceNotice;
         sinceNotice.start();

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -201,6 +202,48 @@ class DrawingTest : public QObject {
         const formes::ForwardResult after =
             formes::ForwardPass(h.model, h.pad->canvas().pixels.data());
         QCOMPARE(h.bars()->outputs(), after.outputs);
+    }
+
+    // The selected entry copied into the pad gives the outputs that the selection's
+    // recognition stored in the model, to the bit.
+    void aCopiedEntryShowsTheOutputsOfItsRecognition() {
+        DrawingHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.addShapes({h.writePlain("s.bmp", 8, 8, 60)});
+        QVERIFY(!h.tool<QPushButton>("btnDrawingCopy")->isEnabled());
+        h.clickRow("lsbLearn", 2);
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);  // outputs not all alike
+        for (const auto& [listName, row] :
+             {std::pair{"lsbLearn", 0}, std::pair{"lsbLearn", 2}, std::pair{"lsbTest", 0}}) {
+            h.clickRow(listName, row);
+            QVERIFY(h.tool<QPushButton>("btnDrawingCopy")->isEnabled());
+            h.press("btnDrawingCopy");
+            const auto list = QByteArray(listName) == "lsbLearn" ? formes::ListKind::Classes
+                                                                 : formes::ListKind::Shapes;
+            const std::uint8_t* image = h.model.Image(list, row);
+            QCOMPARE(h.pad->canvas().pixels, std::vector<std::uint8_t>(image, image + 64));
+            for (int k = 0; k < 3; ++k)
+                QCOMPARE(std::bit_cast<std::uint32_t>(h.bars()->outputs()[std::size_t(k)]),
+                         std::bit_cast<std::uint32_t>(h.model.Output(k)));
+            QCOMPARE(h.bars()->winner(), h.model.Winner);
+        }
+        // A removal leaves the shape list without a selection: nothing to copy.
+        QTest::mouseClick(h.button("btnZapT"), Qt::LeftButton);
+        QVERIFY(!h.tool<QPushButton>("btnDrawingCopy")->isEnabled());
+    }
+
+    void theAddButtonsWaitForTheEndOfAnAutomaticRun() {
+        DrawingHarness h;
+        h.addClasses(h.threeClassFiles());
+        bool disabledDuringTheRun = false;
+        connect(h.window.get(), &TF::autoRunStarted, this, [&] {
+            disabledDuringTheRun = !h.tool<QPushButton>("btnDrawingToShapes")->isEnabled() &&
+                                   !h.tool<QPushButton>("btnDrawingToClasses")->isEnabled();
+        });
+        QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
+        QVERIFY(disabledDuringTheRun);
+        QVERIFY(h.tool<QPushButton>("btnDrawingToShapes")->isEnabled());
+        QVERIFY(h.tool<QPushButton>("btnDrawingToClasses")->isEnabled());
     }
 
     void outputsThatCannotBeComputedAreSaidInPlace() {

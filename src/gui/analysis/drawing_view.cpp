@@ -14,6 +14,7 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "bmp/grey_bmp_writer.h"
 #include "drawing_outputs.h"
@@ -67,6 +68,7 @@ DrawingView::DrawingView(TF& mainWindow, QWidget* parent) : QWidget(parent), mai
     connect(&main_, &TF::networkChanged, this, &DrawingView::refresh);
     connect(&main_, &TF::autoRunStarted, this, &DrawingView::updateActions);
     connect(&main_, &TF::autoRunFinished, this, &DrawingView::updateActions);
+    connect(&main_, &TF::entrySelected, this, &DrawingView::updateActions);
     refresh();
 }
 
@@ -131,6 +133,12 @@ QWidget* DrawingView::makePictureBox() {
     noiseAmplitude_->setToolTip(QStringLiteral("écart le plus grand, en niveaux de gris"));
     grid->addWidget(noise, 2, 0);
     grid->addWidget(noiseAmplitude_, 2, 1);
+    copyEntry_ = new QPushButton(QStringLiteral("copier l'entrée sélectionnée"));
+    copyEntry_->setObjectName(QStringLiteral("btnDrawingCopy"));
+    copyEntry_->setToolTip(
+        QStringLiteral("met dans la grille l'image de l'entrée sélectionnée en dernier"));
+    grid->addWidget(copyEntry_, 3, 0, 1, 2);
+    connect(copyEntry_, &QPushButton::clicked, this, &DrawingView::copySelectedEntry);
     connect(clear, &QPushButton::clicked, pad_, &DrawingPad::clear);
     connect(invert, &QPushButton::clicked, pad_, &DrawingPad::invert);
     connect(noise, &QPushButton::clicked, this,
@@ -224,10 +232,33 @@ void DrawingView::showOutputs() {
     }
 }
 
+bool DrawingView::selectedEntry(formes::ListKind& list, int& index) const {
+    const int last = main_.lastListClicked();
+    if (last < 0) return false;
+    list = last == 0 ? formes::ListKind::Classes : formes::ListKind::Shapes;
+    index = main_.selectedEntry(list);
+    return index >= 0 && index < main_.model().Count(list);
+}
+
 void DrawingView::updateActions() {
     const bool free = !main_.autoLearningRunning();
     addToShapes_->setEnabled(free);
     addToClasses_->setEnabled(free);
+    formes::ListKind list;
+    int index;
+    copyEntry_->setEnabled(selectedEntry(list, index));
+}
+
+void DrawingView::copySelectedEntry() {
+    formes::ListKind list;
+    int index;
+    if (!selectedEntry(list, index)) return;
+    const formes::AnnModel& model = main_.model();
+    formes::GreyCanvas canvas(model.ShapeWidth, model.ShapeHeight);
+    const std::uint8_t* image = model.Image(list, index);
+    std::copy(image, image + model.PixelCount(), canvas.pixels.begin());
+    pad_->setCanvas(std::move(canvas));
+    showOutputs();
 }
 
 void DrawingView::chooseFolder() {

@@ -42,6 +42,9 @@ class DrawingView : public QWidget {
     QWidget* makeAddBox();
     void showOutputs();
     void updateActions();
+    // The entry selected last in the main window, as the selection handler sees it.
+    bool selectedEntry(formes::ListKind& list, int& index) const;
+    void copySelectedEntry();
     void addDrawing(formes::ListKind list);
     void chooseFolder();
     bool askFolder();
@@ -58,6 +61,7 @@ class DrawingView : public QWidget {
     QLabel* writtenLabel_ = nullptr;
     QPushButton* addToShapes_ = nullptr;
     QPushButton* addToClasses_ = nullptr;
+    QPushButton* copyEntry_ = nullptr;
     QString folder_;
     std::uint32_t nextNoiseSeed_ = 1;  // each press of "bruit" draws other noise
 };
