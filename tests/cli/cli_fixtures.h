@@ -12,9 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "ann_writer.h"
 #include "bmp_writer.h"
 #include "cli_runner.h"
 #include "json_reader.h"
+#include "test_files.h"
 
 namespace formes::clitest {
 
@@ -22,38 +24,18 @@ inline const std::string kSamplesClasses = std::string(FORMES_SAMPLES_DIR) + "/c
 inline const std::string kSamplesShapes = std::string(FORMES_SAMPLES_DIR) + "/shapes";
 inline const std::string kDigitsDir = std::string(FORMES_SHARED_DIR) + "/datasets/digits8x8";
 
-// The bytes of a ".ann" file: class count, width, height, then every neuron's
-// width * height weights followed by its Output slot.
-inline std::vector<std::uint8_t> AnnBytes(std::int32_t classes, std::int32_t width,
-                                          std::int32_t height, const std::vector<float>& floats) {
-    std::vector<std::uint8_t> bytes(12 + 4 * floats.size());
-    const std::int32_t header[3] = {classes, width, height};
-    std::memcpy(bytes.data(), header, 12);  // the build is little-endian (x86-64)
-    std::memcpy(bytes.data() + 12, floats.data(), 4 * floats.size());
-    return bytes;
-}
+using formes::testing::AnnFileBytes;
+using formes::testing::WriteBytes;
 
 inline std::string ReadFile(const std::filesystem::path& path) {
     std::ifstream file(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(file), {});
 }
 
-inline void WriteFile(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
-
 // Every test gets its own empty folder, removed afterwards.
 class CliTest : public ::testing::Test {
   public:
-    void SetUp() override {
-        std::string name = "/tmp/formes-cli-test-XXXXXX";
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return folder_.File(name); }
 
     // A grey image written as an 8-bit BMP; returns its path.
     std::string Grey(const std::string& name, std::int32_t width, std::int32_t height,
@@ -68,7 +50,7 @@ class CliTest : public ::testing::Test {
     }
     std::string Ann(const std::string& name, std::int32_t classes, std::int32_t width,
                     std::int32_t height, const std::vector<float>& floats) const {
-        WriteFile(Path(name), AnnBytes(classes, width, height, floats));
+        formes::testing::WriteAnnFile(Path(name), classes, width, height, floats);
         return Path(name);
     }
 
@@ -92,7 +74,8 @@ class CliTest : public ::testing::Test {
     }
 
   protected:
-    std::filesystem::path dir_;
+    formes::testing::TempFolder folder_;
+    const std::filesystem::path& dir_ = folder_.path();
 };
 
 inline std::vector<std::string> Concat(std::vector<std::string> a,

@@ -1,6 +1,6 @@
 // grey: the stored grey levels of a BMP file, as hexadecimal text.
 
-#include "bmp_builder.h"
+#include "bmp_writer.h"
 #include "cli_fixtures.h"
 
 namespace formes::clitest {
@@ -36,7 +36,7 @@ TEST_F(CliTest, GreyFindsMissingPixelsBeforeAllocatingThePicture) {
         formes::testing::BmpLayout layout;
         layout.width = side;
         layout.height = side;
-        WriteFile(Path(name), formes::testing::BmpFileBytes(layout));
+        WriteBytes(Path(name), formes::testing::BmpFileBytes(layout));
         return Path(name);
     };
     const CliRun huge = RunCli({"grey", headerOnly("huge.bmp", 4096)});

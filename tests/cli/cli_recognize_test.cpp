@@ -72,7 +72,7 @@ TEST_F(CliTest, FolderImagesEnterSortedByFileName) {
     formes::testing::WriteUniformBmp((folder / "b.bmp").string(), 1, 1, 255);
     formes::testing::WriteUniformBmp((folder / "a.bmp").string(), 1, 1, 0);
     formes::testing::WriteUniformBmp((folder / "c.BMP").string(), 1, 1, 255);
-    WriteFile(folder / "notes.txt", {'x'});
+    WriteBytes(folder / "notes.txt", {'x'});
     // Neuron 0 weighs the pixel by 1, the others by 0: only a black image moves it.
     const std::string ann = Ann("net.ann", 3, 1, 1, {1, 0, 0, 0, 0, 0});
     const std::vector<std::string> inputs = {"--classes",     folder.string(), "--shapes",

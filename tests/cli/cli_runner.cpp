@@ -10,6 +10,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "test_files.h"
+
 namespace formes::clitest {
 namespace {
 
@@ -23,11 +25,10 @@ std::string ReadWhole(const std::string& path) {
 }  // namespace
 
 CliRun RunCli(const std::vector<std::string>& args, const std::string& stdoutPath) {
-    char folder[] = "/tmp/formes-cli-run-XXXXXX";
-    if (mkdtemp(folder) == nullptr) throw std::runtime_error("mkdtemp failed");
-    const std::string collected = std::string(folder) + "/out";
+    const formes::testing::TempFolder folder;
+    const std::string collected = folder.File("out");
     const std::string outPath = stdoutPath.empty() ? collected : stdoutPath;
-    const std::string errPath = std::string(folder) + "/err";
+    const std::string errPath = folder.File("err");
 
     std::vector<std::string> argv{FORMES_CLI_PATH};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -57,9 +58,6 @@ CliRun RunCli(const std::vector<std::string>& args, const std::string& stdoutPat
     run.maxResidentKb = usage.ru_maxrss;
     if (stdoutPath.empty()) run.out = ReadWhole(collected);
     run.err = ReadWhole(errPath);
-    unlink(collected.c_str());
-    unlink(errPath.c_str());
-    rmdir(folder);
     return run;
 }
 

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{
             "NotABitmap",
             [](CliTest& t) {
-                WriteFile(t.Path("text.bmp"), {'h', 'e', 'l', 'l', 'o'});
+                WriteBytes(t.Path("text.bmp"), {'h', 'e', 'l', 'l', 'o'});
                 return std::vector<std::string>{"evaluate", "--class", t.Path("text.bmp")};
             },
             nullptr},
@@ -225,7 +225,7 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr},
         RejectionCase{"NetworkFileEndingInItsHeader",
                       [](CliTest& t) {
-                          WriteFile(t.Path("short.ann"), {1, 0, 0, 0, 8, 0});
+                          WriteBytes(t.Path("short.ann"), {1, 0, 0, 0, 8, 0});
                           return std::vector<std::string>{"evaluate", "--class",
                                                           t.Uniform("a.bmp", 8, 8), "--ann",
                                                           t.Path("short.ann")};
@@ -234,8 +234,8 @@ INSTANTIATE_TEST_SUITE_P(
         RejectionCase{"NetworkFileCutInItsWeights",
                       [](CliTest& t) {
                           auto args = ThreeClassesWith(t, 3, 8, 8);
-                          auto bytes = AnnBytes(3, 8, 8, std::vector<float>(3 * 65 - 1, 0.0f));
-                          WriteFile(args.back(), bytes);
+                          auto bytes = AnnFileBytes(3, 8, 8, std::vector<float>(3 * 65 - 1, 0.0f));
+                          WriteBytes(args.back(), bytes);
                           return args;
                       },
                       nullptr},

@@ -7,6 +7,7 @@
 #include "bmp_writer.h"
 #include "errors.h"
 #include "model_builders.h"
+#include "test_files.h"
 
 namespace formes {
 namespace {
@@ -15,15 +16,7 @@ namespace fs = std::filesystem;
 
 class ImportBitmapTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("formes_import_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        random_.Seed(17);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    void SetUp() override { random_.Seed(17); }
 
     std::string Uniform(const char* name, std::int32_t width, std::int32_t height,
                         std::uint8_t level = 100) {
@@ -42,7 +35,8 @@ class ImportBitmapTest : public ::testing::Test {
             random_);
     }
 
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path& dir_ = folder_.path();
     AnnModel model_;
     RandomSource random_;
     float interval_ = 0.1f;
@@ -150,7 +144,7 @@ TEST_F(ImportBitmapTest, UnreadableFileThrowsWithTheModelUnchanged) {
     Import(ListKind::Classes, Uniform("a.bmp", 5, 5));
     const Snapshot before(model_);
     EXPECT_THROW(Import(ListKind::Classes, (dir_ / "missing.bmp").string()), BitmapError);
-    formes::testing::detail::Save((dir_ / "junk.bmp").string(), {'B', 'M', 1, 2, 3});
+    formes::testing::WriteBytes((dir_ / "junk.bmp").string(), {'B', 'M', 1, 2, 3});
     EXPECT_THROW(Import(ListKind::Shapes, (dir_ / "junk.bmp").string()), BitmapError);
     EXPECT_TRUE(Snapshot(model_) == before);
 }

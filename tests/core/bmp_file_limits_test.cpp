@@ -18,8 +18,9 @@
 #include <vector>
 
 #include "bmp/bmp_reader.h"
-#include "bmp_builder.h"
+#include "bmp_writer.h"
 #include "errors.h"
+#include "test_files.h"
 
 #if defined(__SANITIZE_ADDRESS__)
 #define FORMES_SANITIZED 1
@@ -102,14 +103,6 @@ std::string Described(const RgbImage& image) {
 
 class BmpFileLimits : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "formes-bmp-limits-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name;
-        path_ = (dir_ / "t.bmp").string();
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // The file holds `bytes` at its start and `tail` at byte `at`, and is `size`
     // bytes long; what lies between is a hole that takes no disk space.
     void WriteSparse(const std::vector<std::uint8_t>& bytes, std::uint64_t size,
@@ -134,8 +127,8 @@ class BmpFileLimits : public ::testing::Test {
         return Described(ReadBmp(bytes.data(), bytes.size(), "memory", 160));
     }
 
-    fs::path dir_;
-    std::string path_;
+    testing::TempFolder folder_;
+    const std::string path_ = folder_.File("t.bmp");
 };
 
 // A 160 x 160 picture of four grey levels, one per row in turn.

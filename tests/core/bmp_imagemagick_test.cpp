@@ -12,6 +12,7 @@
 
 #include "bmp/bmp_reader.h"
 #include "errors.h"
+#include "test_files.h"
 
 namespace formes {
 namespace {
@@ -50,13 +51,8 @@ bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1"
 
 class BmpImageMagickWidths : public ::testing::TestWithParam<int> {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "formes-bmp-im-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 // One picture, written by ImageMagick as RLE8 and uncompressed: both files read the

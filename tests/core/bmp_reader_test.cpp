@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "bmp_builder.h"
 #include "bmp_writer.h"
 #include "errors.h"
+#include "test_files.h"
 
 namespace formes {
 namespace {
@@ -614,9 +614,9 @@ TEST(BmpTooBig, UnreasonableSizeIsNotDecodedEvenWithoutALimit) {
 
 class BmpFile : public ::testing::Test {
   protected:
-    std::string PathOf(const std::string& name) {
-        return (std::filesystem::path(::testing::TempDir()) / ("bmp_reader_" + name)).string();
-    }
+    std::string PathOf(const std::string& name) { return folder_.File(name); }
+
+    testing::TempFolder folder_;
 };
 
 TEST_F(BmpFile, ReadsTheSamePictureAsFromMemory) {
@@ -632,7 +632,7 @@ TEST_F(BmpFile, ReadsTheSamePictureAsFromMemory) {
 TEST_F(BmpFile, HugeImageIsSizedFromTheStartOfTheFile) {
     // The header claims 3 GB of pixels that the file does not hold.
     const std::string path = PathOf("huge.bmp");
-    testing::detail::Save(path, HeaderOnly(40000, 25000));
+    testing::WriteBytes(path, HeaderOnly(40000, 25000));
     const RgbImage image = ReadBmpFile(path, 160);
     EXPECT_FALSE(image.decoded());
     EXPECT_EQ(image.width, 40000);
@@ -643,7 +643,7 @@ TEST_F(BmpFile, MessagesNameThePathAsGiven) {
     const std::string path = PathOf("short.bmp");
     auto bytes = BmpFileBytes(Palette8(40));
     bytes.resize(bytes.size() - 4);
-    testing::detail::Save(path, bytes);
+    testing::WriteBytes(path, bytes);
     try {
         ReadBmpFile(path, 160);
         ADD_FAILURE() << "a cut file was read";
@@ -654,7 +654,7 @@ TEST_F(BmpFile, MessagesNameThePathAsGiven) {
 
 TEST_F(BmpFile, EmptyFileIsTruncated) {
     const std::string path = PathOf("empty.bmp");
-    testing::detail::Save(path, {});
+    testing::WriteBytes(path, {});
     try {
         ReadBmpFile(path, 160);
         ADD_FAILURE() << "an empty file was read";
@@ -664,7 +664,7 @@ TEST_F(BmpFile, EmptyFileIsTruncated) {
 }
 
 TEST_F(BmpFile, MissingFileOrFolderIsUnreadable) {
-    for (const std::string& path : {PathOf("missing.bmp"), ::testing::TempDir()}) {
+    for (const std::string& path : {PathOf("missing.bmp"), folder_.path().string()}) {
         try {
             ReadBmpFile(path, 160);
             ADD_FAILURE() << path << " was read";

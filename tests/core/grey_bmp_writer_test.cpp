@@ -14,6 +14,7 @@
 #include "bmp/bmp_reader.h"
 #include "bmp_writer.h"
 #include "grey.h"
+#include "test_files.h"
 
 namespace formes {
 namespace {
@@ -78,16 +79,8 @@ INSTANTIATE_TEST_SUITE_P(Sizes, GreyBmpSizes, ::testing::ValuesIn(Sizes()),
 
 class GreyBmpFile : public ::testing::Test {
   protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("formes_grey_bmp_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(GreyBmpFile, ReplacesAnExistingFileAndLeavesNothingBeside) {

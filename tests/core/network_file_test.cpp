@@ -10,8 +10,10 @@
 #include <fstream>
 #include <iterator>
 
+#include "ann_writer.h"
 #include "model_builders.h"
 #include "random_weights.h"
+#include "test_files.h"
 
 namespace formes {
 namespace {
@@ -21,37 +23,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 class NetworkFile : public ::testing::Test {
   public:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("formes_network_" +
-                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
+    std::string Path(const char* name) const { return folder_.File(name); }
 
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
-
-    static Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static Bytes Read(const std::string& path) { return testing::ReadBytes(path); }
     static void Write(const std::string& path, const Bytes& bytes) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    }
-    static void Put32(Bytes& out, std::uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(std::uint8_t(v >> (8 * i)));
+        testing::WriteBytes(path, bytes);
     }
     // A header and `floats` weights of 0.25.
     static Bytes File(std::int32_t classes, std::int32_t width, std::int32_t height,
                       std::size_t floats) {
-        Bytes out;
-        Put32(out, std::uint32_t(classes));
-        Put32(out, std::uint32_t(width));
-        Put32(out, std::uint32_t(height));
-        for (std::size_t i = 0; i < floats; ++i) Put32(out, std::bit_cast<std::uint32_t>(0.25f));
-        return out;
+        return testing::AnnFileBytes(classes, width, height, std::vector<float>(floats, 0.25f));
     }
 
     // Three classes of 8 x 8 with drawn weights and outputs.
@@ -65,7 +46,8 @@ class NetworkFile : public ::testing::Test {
         return model;
     }
 
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 TEST_F(NetworkFile, SaveThenLoadRestoresEveryBit) {

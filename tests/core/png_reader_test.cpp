@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "grey.h"
 #include "png_writer.h"
+#include "test_files.h"
 
 namespace formes {
 namespace {
@@ -20,18 +21,10 @@ using testing::PngPicture;
 
 class PngTest : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = fs::temp_directory_path() / ("formes_png_" + name);
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-    std::string Path(const char* name) const { return (dir_ / name).string(); }
+    std::string Path(const char* name) const { return folder_.File(name); }
 
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 // One format of the table: colour type, depth, interlacing, transparency.

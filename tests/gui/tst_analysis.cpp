@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTabWidget>
-#include <QTemporaryDir>
 
 #include "analysis/analysis_window.h"
 #include "gui_test_main.h"
@@ -16,7 +15,7 @@
 
 class AnalysisTest : public QObject {
     Q_OBJECT
-    QTemporaryDir settingsFolder_;
+    QtTempFolder settingsFolder_;
 
   private slots:
     void initTestCase() {

@@ -10,7 +10,6 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
-#include <QTemporaryDir>
 #include <QToolButton>
 
 #include "analysis/analysis_window.h"
@@ -31,7 +30,7 @@ namespace {
 struct DrawingHarness : WindowHarness {
     DrawingView* view = nullptr;
     DrawingPad* pad = nullptr;
-    QTemporaryDir drawings;
+    QtTempFolder drawings;
 
     DrawingHarness() {
         window->openAnalysis();
@@ -76,7 +75,7 @@ std::vector<std::uint8_t> Row(const formes::GreyCanvas& canvas, int y) {
 
 class DrawingTest : public QObject {
     Q_OBJECT
-    QTemporaryDir settingsFolder_;
+    QtTempFolder settingsFolder_;
 
   private slots:
     void initTestCase() { qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit()); }

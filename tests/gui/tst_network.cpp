@@ -1,7 +1,6 @@
 // "sauver ANN" and "charger ANN": the dialogs, the file, the messages of the
 // refused files and the evaluation that follows a load or a cancelled dialog.
 
-#include <QDataStream>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -14,12 +13,9 @@ namespace {
 
 // A network file header of C classes of W x H pixels followed by `floats` zero floats.
 QByteArray NetworkBytes(qint32 classes, qint32 width, qint32 height, int floats) {
-    QByteArray bytes;
-    QDataStream out(&bytes, QIODevice::WriteOnly);
-    out.setByteOrder(QDataStream::LittleEndian);
-    out << classes << width << height;
-    for (int i = 0; i < floats; ++i) out << qint32(0);
-    return bytes;
+    const std::vector<std::uint8_t> bytes = formes::testing::AnnFileBytes(
+        classes, width, height, std::vector<float>(std::size_t(floats), 0.0f));
+    return QByteArray(reinterpret_cast<const char*>(bytes.data()), qsizetype(bytes.size()));
 }
 
 QStringList Figures(const WindowHarness& h) {
@@ -130,12 +126,7 @@ class NetworkTest : public QObject {
         QLocale::setDefault(locale);
         WindowHarness h;
         h.addClasses({h.writePlain("noir.bmp", 1, 1, 0)});
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out.setFloatingPointPrecision(QDataStream::SinglePrecision);
-        out << qint32(1) << qint32(1) << qint32(1) << 0.5f << 0.0f;
-        h.platform.openAnswers << QStringList{h.writeBytes("un.ann", bytes)};
+        h.platform.openAnswers << QStringList{h.writeAnn("un.ann", 1, 1, 1, {0.5f, 0.0f})};
         QTest::mouseClick(h.button("btnLoadANN"), Qt::LeftButton);
         QCOMPARE(Figures(h), (QStringList{"", "0", winningMean, "0"}));
     }

@@ -3,7 +3,6 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDataStream>
 #include <QLocale>
 #include <QScrollBar>
 #include <cstring>
@@ -174,13 +173,9 @@ class SelectionTest : public QObject {
         for (int i = 0; i < 40; ++i) files << h.writePlain(QString("c%1.bmp").arg(i), 1, 1, 0);
         h.addClasses(files);
         h.addShapes({h.writePlain("s.bmp", 1, 1, 0)});
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out.setByteOrder(QDataStream::LittleEndian);
-        out.setFloatingPointPrecision(QDataStream::SinglePrecision);
-        out << qint32(40) << qint32(1) << qint32(1);
-        for (int k = 0; k < 40; ++k) out << (k == 39 ? 1.0f : 0.0f) << 0.0f;
-        h.platform.openAnswers << QStringList{h.writeBytes("net.ann", bytes)};
+        std::vector<float> floats;
+        for (int k = 0; k < 40; ++k) floats.insert(floats.end(), {k == 39 ? 1.0f : 0.0f, 0.0f});
+        h.platform.openAnswers << QStringList{h.writeAnn("net.ann", 40, 1, 1, floats)};
         QTest::mouseClick(h.button("btnLoadANN"), Qt::LeftButton);
 
         QListWidget* classes = h.list("lsbLearn");

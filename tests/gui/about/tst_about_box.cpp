@@ -10,8 +10,8 @@
 
 #include "about_box.h"
 #include "check_mark_glyph.h"
+#include "fake_platform.h"
 #include "link_label.h"
-#include "recording_platform.h"
 #include "speed_button.h"
 
 namespace {
@@ -96,7 +96,7 @@ void TestAboutBox::closingKeysEndTheModalRunWithCancel_data() {
 void TestAboutBox::closingKeysEndTheModalRunWithCancel() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
 
     const int result = runModal(box, [&] { QTest::keyClick(&box, Qt::Key(key), modifiers); });
@@ -120,7 +120,7 @@ void TestAboutBox::otherKeysLeaveTheBoxOpen_data() {
 void TestAboutBox::otherKeysLeaveTheBoxOpen() {
     QFETCH(int, key);
     QFETCH(Qt::KeyboardModifiers, modifiers);
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
 
     const int result = runModal(box, [&] {
@@ -141,7 +141,7 @@ void TestAboutBox::okButtonAndCloseRequestEndTheModalRunWithCancel_data() {
 
 void TestAboutBox::okButtonAndCloseRequestEndTheModalRunWithCancel() {
     QFETCH(bool, byOkButton);
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
 
     const int result = runModal(box, [&] {
@@ -157,7 +157,7 @@ void TestAboutBox::okButtonAndCloseRequestEndTheModalRunWithCancel() {
 
 void TestAboutBox::noControlTakesTheFocus() {
     // Every key must reach the box itself; a focusable child would swallow them.
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
     for (QWidget* child : box.findChildren<QWidget*>())
         QVERIFY2(child->focusPolicy() == Qt::NoFocus, qPrintable(child->objectName()));
@@ -179,7 +179,7 @@ void TestAboutBox::linksOpenTheirAddressAndLeaveTheBoxOpen() {
     QFETCH(QString, link);
     QFETCH(QString, shown);
     QFETCH(QString, opened);
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
     auto* label = control<LinkLabel>(box, qPrintable(link));
     QCOMPARE(label->text(), shown);
@@ -193,10 +193,11 @@ void TestAboutBox::linksOpenTheirAddressAndLeaveTheBoxOpen() {
     QCOMPARE(result, stillOpen);
     QCOMPARE(platform.opened, QStringList{opened});
     QVERIFY(platform.messages.isEmpty());
+    QVERIFY(platform.errors.isEmpty());
 }
 
 void TestAboutBox::linksLookLikeLinks() {
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
     for (const char* name : {"lbMail", "lbURL"}) {
         auto* label = control<LinkLabel>(box, name);
@@ -214,7 +215,7 @@ void TestAboutBox::firstOpensAtItsOwnPlaceThenWhereTheUserMovedIt() {
     QWidget mainWindow;
     mainWindow.setGeometry(20, 30, 640, 480);
     mainWindow.show();
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform, &mainWindow);
 
     QPoint first;
@@ -240,7 +241,7 @@ void TestAboutBox::firstOpensAtItsOwnPlaceThenWhereTheUserMovedIt() {
 }
 
 void TestAboutBox::frameIsFixedWithOnlyTheCloseButton() {
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
     QCOMPARE(box.windowTitle(), QString("A propos"));
     QCOMPARE(box.size(), QSize(238, 214));
@@ -273,7 +274,7 @@ void TestAboutBox::controlsStandAtTheirPlaces() {
     QFETCH(QString, name);
     QFETCH(QPoint, topLeft);
     QFETCH(QSize, fixedSize);
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
     const QWidget* widget = control(box, qPrintable(name));
     QCOMPARE(widget->pos(), topLeft);
@@ -293,7 +294,7 @@ void TestAboutBox::fixedCaptionsFitTheirLabels_data() {
 void TestAboutBox::fixedCaptionsFitTheirLabels() {
     QFETCH(QString, name);
     QFETCH(QString, caption);
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
     const auto* label = control<QLabel>(box, qPrintable(name));
     QCOMPARE(label->text(), caption);
@@ -310,7 +311,7 @@ void TestAboutBox::fixedCaptionsFitTheirLabels() {
 }
 
 void TestAboutBox::autoSizedCaptionsStayClearOfTheOkButton() {
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
     const QRect okButton = control(box, "sbOK")->geometry();
     for (const char* name : {"Label8", "lbMail", "lbURL"}) {
@@ -327,7 +328,7 @@ void TestAboutBox::autoSizedCaptionsStayClearOfTheOkButton() {
 }
 
 void TestAboutBox::okButtonShowsGlyphAndCaptionWithinItsWidth() {
-    RecordingPlatform platform;
+    FakePlatform platform;
     TForm2 box(platform);
     auto* ok = control<SpeedButton>(box, "sbOK");
     QCOMPARE(ok->text(), QString("&OK"));

@@ -7,21 +7,22 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <vector>
 
 #include "ann_model.h"
+#include "ann_writer.h"
 #include "bmp_writer.h"
 #include "fake_platform.h"
 #include "main_window.h"
+#include "qt_temp_folder.h"
 
 struct WindowHarness {
     formes::AnnModel model;
     FakePlatform platform;
     std::unique_ptr<TF> window;
-    QTemporaryDir folder;
+    QtTempFolder folder;
 
     WindowHarness() {
         window = std::make_unique<TF>(model, platform);
@@ -42,13 +43,19 @@ struct WindowHarness {
     // An 8-bit grey BMP of w x h pixels, levels row-major from the top row.
     QString writeGrey(const QString& name, int w, int h, const std::vector<std::uint8_t>& grey) {
         const QString path = folder.filePath(name);
-        formes::testing::detail::Save(path.toStdString(),
-                                      formes::testing::GreyBmpBytes(w, h, grey));
+        formes::testing::WriteBytes(path.toStdString(), formes::testing::GreyBmpBytes(w, h, grey));
         return path;
     }
     // A w x h image of one grey level.
     QString writePlain(const QString& name, int w, int h, std::uint8_t level) {
         return writeGrey(name, w, h, std::vector<std::uint8_t>(std::size_t(w) * h, level));
+    }
+    // A network file of C classes of w x h pixels holding these floats.
+    QString writeAnn(const QString& name, int classes, int w, int h,
+                     const std::vector<float>& floats) {
+        const QString path = folder.filePath(name);
+        formes::testing::WriteAnnFile(path.toStdString(), classes, w, h, floats);
+        return path;
     }
     QString writeBytes(const QString& name, const QByteArray& bytes) {
         const QString path = folder.filePath(name);
