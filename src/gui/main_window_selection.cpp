@@ -1,7 +1,6 @@
 // Selecting an entry, the results list, manual learning, the evaluation figures
 // and re-drawing the weights.
 
-
 #include "evaluation.h"
 #include "main_window.h"
 #include "numbers.h"
