@@ -32,7 +32,8 @@ std::set<std::string_view> AllowedOptions(Command command) {
     if (command != Command::Recognize) allowed.insert("--save-ann");
     if (command == Command::Learn) allowed.insert("--toward");
     if (command == Command::Auto) {
-        allowed.insert({"--order", "--stop", "--threshold", "--no-init", "--max-steps"});
+        allowed.insert(
+            {"--order", "--stop", "--threshold", "--no-init", "--max-steps", "--repeat"});
     }
     return allowed;
 }
@@ -107,6 +108,8 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
         options.initialize = false;
     else if (name == "--max-steps")
         options.maxSteps = ParseInteger<std::int64_t>(name, value, 1);
+    else if (name == "--repeat")
+        options.repeat = ParseInteger<std::int32_t>(name, value, 1);
     else if (name == "--html")
         options.htmlFile = value;
     else if (name == "--csv")
@@ -168,6 +171,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
     }
     if (takesEntry) options.entry = ParseEntry(positional[0]);
     if (takesFile) options.greyFile = positional[0];
+    if (options.repeat && options.saveAnnFile) {
+        throw UsageError("--save-ann cannot be used with --repeat: which run's network to save?");
+    }
     if (options.command == Command::Learn && !sawToward) {
         throw UsageError("learn needs --toward K, the class to learn towards");
     }

@@ -61,6 +61,7 @@ struct CliOptions {
     std::string threshold = "5";
     bool initialize = true;
     std::optional<std::int64_t> maxSteps;
+    std::optional<std::int32_t> repeat;  // --repeat: runs from --seed, --seed + 1, ...
 
     std::optional<std::string> htmlFile;  // report
     std::optional<std::string> csvFile;   // report

@@ -13,6 +13,7 @@
 #include "progress_line.h"
 #include "random_weights.h"
 #include "recognition.h"
+#include "repeated_runs.h"
 #include "session.h"
 
 namespace formes::cli {
@@ -80,9 +81,78 @@ int RunEvaluate(Session& session, std::ostream& out) {
     return 0;
 }
 
+// The median of whole counts is whole or lies half-way between two.
+std::string JsonMedian(double median) {
+    const auto whole = std::int64_t(median);
+    return double(whole) == median ? JsonInteger(whole) : JsonInteger(whole) + ".5";
+}
+
+// --repeat N: the runs from seeds S, S + 1, ..., each from the weights that
+// `auto --seed s` alone starts with, on all the cores.
+int RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOptions run,
+                    std::ostream& out) {
+    const AnnModel& model = session.Model();
+    const float interval = session.InitInterval();
+    const std::int64_t importDraws = std::int64_t(model.ClassCount) * model.PixelCount();
+    RepeatedRunsOptions repeat;
+    repeat.firstSeed = options.seed.value_or(1);
+    repeat.runs = *options.repeat;
+    repeat.run = run;
+    repeat.maxSteps = options.maxSteps;
+    repeat.includeShapesInEvaluation = session.IncludeShapes();
+    RepeatedRunsCallbacks callbacks;
+    const bool loaded = session.LoadedNetwork();
+    callbacks.prepare = [&](AnnModel& copy, std::uint32_t seed) {
+        RandomSource random;
+        random.Seed(seed);
+        // The class imports drew one weight per pixel, class by class, as a full
+        // redraw does; a network file then replaced them all (the copy holds it).
+        if (loaded) {
+            for (std::int64_t i = 0; i < importDraws; ++i) RandomBelow(random, 20001);
+        } else {
+            InitializeWeights(copy, random, interval);
+        }
+        if (options.initialize) InitializeWeights(copy, random, interval);
+    };
+    callbacks.continuity = [&] { return session.ContinuityOption(); };
+    const RepeatedRunsResult result = RunRepeated(model, repeat, callbacks);
+
+    std::vector<std::string> runs;
+    for (const RepeatedRun& r : result.runs) {
+        runs.push_back(JsonObject()
+                           .Field("seed", JsonInteger(r.seed))
+                           .Field("learnings", JsonInteger(r.result.learnings))
+                           .Field("recognitions", JsonInteger(r.result.recognitions))
+                           .Field("stopped", JsonBool(r.result.stopped))
+                           .Field("evaluation", EvaluationJson(Session::TextsOf(r.evaluation)))
+                           .Text());
+    }
+    out << JsonObject()
+               .Field("runs", JsonArray(runs))
+               .Field("summary",
+                      JsonObject()
+                          .Field("runs", JsonInteger(std::int64_t(result.runs.size())))
+                          .Field("met_rule", JsonInteger(result.metRule))
+                          .Field("median_recognitions", JsonMedian(result.medianRecognitions))
+                          .Text())
+               .Text()
+        << '\n';
+    return 0;
+}
+
 int RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
     AnnModel& model = session.Model();
     if (model.ClassCount == 0) throw InputRejected("automatic learning needs at least one class");
+    if (options.repeat) {
+        // The fields are read once, in the order a single run reads them.
+        session.InitInterval();
+        AutoLearningOptions run;
+        run.threshold = session.Threshold();
+        run.includeShapes = session.IncludeShapes() && model.ShapeCount > 0;
+        run.order = options.order;
+        run.stopRule = options.stopRule;
+        return RunAutoRepeated(session, options, run, out);
+    }
     if (options.initialize) InitializeWeights(model, session.Random(), session.InitInterval());
 
     AutoLearningOptions run;

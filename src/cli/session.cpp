@@ -70,8 +70,9 @@ bool Session::IncludeShapes() const {
     return options_.includeShapes && ShapesFormWholeGroups(model_);
 }
 
-EvaluationTexts Session::EvaluateTexts() {
-    const auto figures = Evaluate(model_, IncludeShapes());
+EvaluationTexts Session::EvaluateTexts() { return TextsOf(Evaluate(model_, IncludeShapes())); }
+
+EvaluationTexts Session::TextsOf(const std::optional<EvaluationFigures>& figures) {
     if (!figures) return {};
     EvaluationTexts texts = FormatEvaluation(*figures, kDecimalPoint);
     if (!figures->gapMean) texts.gapMean.clear();

@@ -2,6 +2,7 @@
 // The model a command works on, built from the command line's inputs as the window
 // would build it: the images in order, then the network file and its evaluation.
 
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -43,6 +44,10 @@ class Session {
     // Evaluate with "inclure formes" as the window would pass it, as the four texts;
     // empty texts with no class.
     EvaluationTexts EvaluateTexts();
+    // The four texts of figures an evaluation gave.
+    static EvaluationTexts TextsOf(const std::optional<EvaluationFigures>& figures);
+    // Whether --ann replaced the weights the imports drew.
+    bool LoadedNetwork() const { return options_.annFile.has_value(); }
 
     // Throws UsageError when the entry names no entry of its list.
     void CheckEntry(const EntryRef& entry) const;

@@ -1,0 +1,65 @@
+#pragma once
+// Automatic runs repeated from consecutive seeds, on several threads: each run
+// works on its own copy of the model, from the weights that one run from its seed
+// would start with, and gives the same bits whatever the number of threads.
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "ann_model.h"
+#include "auto_learning.h"
+#include "evaluation.h"
+#include "learning.h"
+
+namespace formes {
+
+struct RepeatedRunsOptions {
+    std::uint32_t firstSeed = 1;  // the runs use firstSeed, firstSeed + 1, ... (wrapping)
+    std::int32_t runs = 1;
+    AutoLearningOptions run;
+    // Each run stops as a stop handled during this step would end it (none: no limit).
+    std::optional<std::int64_t> maxSteps;
+    bool includeShapesInEvaluation = false;  // "inclure formes" ticked and available
+    int threads = 0;                         // 0: as many as the hardware runs at once
+    bool keepWeights = false;                // keep every run's final weights
+};
+
+struct RepeatedRunsCallbacks {
+    // Gives the copy the weights a run from `seed` starts with. Called from the
+    // worker threads, several at once: it may only read what it shares.
+    std::function<void(AnnModel& model, std::uint32_t seed)> prepare;
+    // The continuity option at each learning step; called from the worker threads.
+    std::function<Continuity()> continuity;
+    // After each finished run with the number finished so far; from a worker thread.
+    std::function<void(std::int32_t finished)> progress;
+    // Set by another thread to cancel: the runs under way stop at their next step
+    // and are dropped, the others do not start.
+    const std::atomic<bool>* cancel = nullptr;
+};
+
+struct RepeatedRun {
+    std::uint32_t seed = 0;
+    AutoLearningResult result;
+    std::optional<EvaluationFigures> evaluation;  // after the run, as the window shows it
+    std::vector<float> weights;                   // the final weights, when kept
+};
+
+struct RepeatedRunsResult {
+    std::vector<RepeatedRun> runs;  // by seed; after a cancel, the runs finished before it
+    bool cancelled = false;
+    std::int32_t metRule = 0;  // runs that ended by their rule or sequence, not by a stop
+    // The median of the runs' recognitions (the mean of the middle two for an even
+    // count); 0 without runs.
+    double medianRecognitions = 0;
+};
+
+// Runs the repeats. An error of one run (a field that is not a number, a
+// floating-point fault) is rethrown here once the threads are done: the error of
+// the lowest seed, as a plain loop over the seeds would meet it first.
+RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
+                               const RepeatedRunsCallbacks& callbacks);
+
+}  // namespace formes
