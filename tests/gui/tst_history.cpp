@@ -4,10 +4,16 @@
 // undo leaves alone (edit fields, automatic runs).
 
 #include <QCheckBox>
+#include <QLabel>
 #include <QRadioButton>
+#include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 
+#include "analysis/analysis_window.h"
+#include "analysis/history_table.h"
+#include "analysis/history_view.h"
 #include "gui_test_main.h"
 #include "window_harness.h"
 
@@ -90,11 +96,126 @@ QStringList Labels(const formes::History& history) {
     return labels;
 }
 
+HistoryView* OpenView(WindowHarness& h) {
+    h.window->openAnalysis();
+    auto* view = h.window->analysisWindow()->findChild<HistoryView*>();
+    if (!view) qFatal("no history view");
+    h.window->analysisWindow()->tabs()->setCurrentWidget(view);
+    return view;
+}
+
+QString Cell(const HistoryView* view, int row, int column) {
+    return view->table()->model()->index(row, column).data().toString();
+}
+
+// Double-clicks a row of the view's table as the user would.
+void DoubleClickRow(const HistoryView* view, int row) {
+    QTableView* table = view->table();
+    const QRect rect = table->visualRect(table->model()->index(row, HistoryTable::What));
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rect.center());
+}
+
 }  // namespace
 
 class HistoryTest : public QObject {
     Q_OBJECT
+    QTemporaryDir settingsFolder_;
+
   private slots:
+    void initTestCase() {
+        // The analysis window remembers its place in a folder of the test's own.
+        qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
+    }
+
+    void theViewListsThePointsWithTheirFiguresAndJumps() {
+        WindowHarness h;
+        h.edit("edIntInit")->setText("1");
+        std::vector<Shown> points{Take(h)};
+        h.addClasses(h.threeClassFiles());
+        Select(h, 0, 0);
+        points.push_back(Take(h));
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        const QStringList afterFirst = Take(h).figures;
+        Select(h, 1, 1);
+        points.push_back(Take(h));
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+        points.push_back(Take(h));
+
+        HistoryView* view = OpenView(h);
+        QCOMPARE(view->table()->model()->rowCount(), 4);
+        QCOMPARE(Cell(view, 0, HistoryTable::What), QString("départ"));
+        QCOMPARE(Cell(view, 2, HistoryTable::What), QString("apprendre gauche"));
+        QCOMPARE(Cell(view, 3, HistoryTable::What), QString("apprendre haut"));
+        QVERIFY(QTime::fromString(Cell(view, 3, HistoryTable::When), "HH:mm:ss").isValid());
+        // The figures shown after each change, in the order of the main window.
+        const QStringList columnsOrder{points[3].figures[2], points[3].figures[0],
+                                       points[3].figures[1], points[3].figures[3]};
+        QStringList current, second;
+        for (int column = HistoryTable::Winning; column <= HistoryTable::RunnerUpGapMin; ++column) {
+            current << Cell(view, 3, column);
+            second << Cell(view, 2, column);
+        }
+        QCOMPARE(current, columnsOrder);
+        QCOMPARE(second, (QStringList{afterFirst[2], afterFirst[0], afterFirst[1], afterFirst[3]}));
+        QCOMPARE(Cell(view, 3, HistoryTable::Mark), QString("\u25B6"));
+        QVERIFY(Cell(view, 1, HistoryTable::Mark).isEmpty());
+
+        DoubleClickRow(view, 1);
+        ExpectShown(h, points[1], 1);
+        ExpectRecognitionEnded(h);
+        QCOMPARE(Cell(view, 1, HistoryTable::Mark), QString("\u25B6"));
+        QVERIFY(!view->findChild<QPushButton*>("btnHistoryJump")->isEnabled());  // already there
+        QVERIFY(view->findChild<QPushButton*>("btnHistoryRedo")->isEnabled());
+
+        // Enter on a row, then the buttons.
+        view->table()->setFocus();
+        view->table()->selectRow(3);
+        QTest::keyClick(view->table(), Qt::Key_Return);
+        ExpectShown(h, points[3], 3);
+        view->table()->selectRow(0);
+        QTest::mouseClick(view->findChild<QPushButton*>("btnHistoryJump"), Qt::LeftButton);
+        ExpectShown(h, points[0], 0);
+        QVERIFY(!view->findChild<QPushButton*>("btnHistoryUndo")->isEnabled());
+        QTest::mouseClick(view->findChild<QPushButton*>("btnHistoryRedo"), Qt::LeftButton);
+        ExpectShown(h, points[1], 1);
+        QTest::mouseClick(view->findChild<QPushButton*>("btnHistoryUndo"), Qt::LeftButton);
+        ExpectShown(h, points[0], 0);
+        QVERIFY(h.platform.errors.isEmpty());
+    }
+
+    void theViewShowsTheMemoryAgainstTheCapAndWhatWentForIt() {
+        WindowHarness h;
+        h.addClasses(h.threeClassFiles());
+        HistoryView* view = OpenView(h);
+        auto* memory = view->findChild<QLabel*>("lbHistoryMemory");
+        QVERIFY2(memory->text().endsWith("sur 256 Mo"), qPrintable(memory->text()));
+        h.window->setHistoryCap(0);
+        Learn(h, 0, 0);
+        QCOMPARE(view->table()->model()->rowCount(), 1);
+        QVERIFY2(memory->text().contains("plus anciens retirés"), qPrintable(memory->text()));
+    }
+
+    void theViewRestsDuringAnAutomaticRun() {
+        WindowHarness h;
+        h.addClasses({h.writePlain("seul.bmp", 4, 4, 0)});
+        h.edit("edIntInit")->setText("1");
+        QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
+        Learn(h, 0, 0);  // so that there is something to undo
+        HistoryView* view = OpenView(h);
+        bool undoAvailable = true;
+        QTimer::singleShot(30, h.window.get(), [&] {
+            undoAvailable = view->findChild<QPushButton*>("btnHistoryUndo")->isEnabled();
+            view->table()->selectRow(0);
+            view->jumpToSelected();
+            QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);  // stop
+        });
+        QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
+        QVERIFY(!undoAvailable);
+        QCOMPARE(int(h.window->history().current()), 3);  // no jump during the run
+        QVERIFY(view->findChild<QPushButton*>("btnHistoryUndo")->isEnabled());
+    }
+
     void everyChangeIsUndoneAndRedoneBitForBit() {
         WindowHarness h;
         Activate(h);

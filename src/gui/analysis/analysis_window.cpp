@@ -7,6 +7,7 @@
 #include <QTabWidget>
 
 #include "drawing_view.h"
+#include "history_view.h"
 #include "main_window.h"
 #include "ui_analysis_window.h"
 
@@ -29,6 +30,7 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
     addView(new DrawingView(mainWindow), QStringLiteral("Dessin"));
+    addView(new HistoryView(mainWindow), QStringLiteral("Historique"));
 }
 
 AnalysisWindow::~AnalysisWindow() = default;

@@ -1,0 +1,167 @@
+#include "history_view.h"
+
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+
+#include "guarded.h"
+#include "history_table.h"
+#include "main_window.h"
+
+namespace {
+
+// 256 Mo, 12,5 Mo, 40 Ko: one decimal where it says something.
+QString DataSize(std::size_t bytes) {
+    const double megabytes = double(bytes) / (1024.0 * 1024.0);
+    if (megabytes >= 1) {
+        const bool whole = bytes % (std::size_t(1) << 20) == 0;
+        return QLocale().toString(megabytes, 'f', whole ? 0 : 1) + QStringLiteral(" Mo");
+    }
+    return QLocale().toString(double((bytes + 1023) / 1024), 'f', 0) + QStringLiteral(" Ko");
+}
+
+// Enter on a row jumps to it, as a double click does.
+class EnterFilter : public QObject {
+  public:
+    EnterFilter(HistoryView* view) : QObject(view), view_(view) {}
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                view_->jumpToSelected();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    HistoryView* view_;
+};
+
+}  // namespace
+
+HistoryView::HistoryView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_(mainWindow) {
+    setObjectName(QStringLiteral("HistoryView"));
+    note_ = new QLabel(this);
+    note_->setObjectName(QStringLiteral("lbHistoryNote"));
+    note_->setWordWrap(true);
+    note_->hide();
+
+    rows_ = new HistoryTable(mainWindow, this);
+    table_ = new QTableView(this);
+    table_->setObjectName(QStringLiteral("tableHistory"));
+    table_->setModel(rows_);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->verticalHeader()->hide();
+    // Rows of one height, so that a long history scrolls without measuring each row.
+    table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->horizontalHeader()->setSectionResizeMode(HistoryTable::What, QHeaderView::Stretch);
+    table_->setColumnWidth(HistoryTable::Mark, 24);
+    table_->installEventFilter(new EnterFilter(this));
+
+    undo_ = new QPushButton(QStringLiteral("annuler"), this);
+    undo_->setObjectName(QStringLiteral("btnHistoryUndo"));
+    undo_->setToolTip(QStringLiteral("Ctrl+Z dans la fenêtre principale"));
+    redo_ = new QPushButton(QStringLiteral("rétablir"), this);
+    redo_->setObjectName(QStringLiteral("btnHistoryRedo"));
+    redo_->setToolTip(QStringLiteral("Ctrl+Maj+Z ou Ctrl+Y dans la fenêtre principale"));
+    jump_ = new QPushButton(QStringLiteral("aller à ce point"), this);
+    jump_->setObjectName(QStringLiteral("btnHistoryJump"));
+    memory_ = new QLabel(this);
+    memory_->setObjectName(QStringLiteral("lbHistoryMemory"));
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(undo_);
+    buttons->addWidget(redo_);
+    buttons->addWidget(jump_);
+    buttons->addStretch();
+    buttons->addWidget(memory_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(note_);
+    layout->addWidget(table_);
+    layout->addLayout(buttons);
+
+    connect(undo_, &QPushButton::clicked, this, [this] { act([this] { main_.undoChange(); }); });
+    connect(redo_, &QPushButton::clicked, this, [this] { act([this] { main_.redoChange(); }); });
+    connect(jump_, &QPushButton::clicked, this, &HistoryView::jumpToSelected);
+    connect(table_, &QTableView::doubleClicked, this, &HistoryView::jumpToSelected);
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &HistoryView::updateActions);
+
+    connect(&main_, &TF::historyChanged, this, &HistoryView::reload);
+    // The current point's figures are the main window's: they change with it.
+    connect(&main_, &TF::networkChanged, this, [this] { rows_->refreshCurrent(); });
+    // The run is marked as going once it has begun its loop, after this signal; the
+    // run's first dispatch of events finds it going.
+    connect(&main_, &TF::autoRunStarted, this, &HistoryView::updateActions, Qt::QueuedConnection);
+    connect(&main_, &TF::autoRunFinished, this, [this] {
+        rows_->refreshCurrent();
+        updateActions();
+    });
+    reload();
+}
+
+template <class Action>
+void HistoryView::act(Action&& action) {
+    guarded(this, main_.platform(), std::forward<Action>(action));
+}
+
+void HistoryView::jumpToSelected() {
+    const int row = selectedRow();
+    if (row >= 0) act([&] { main_.jumpToPoint(std::size_t(row)); });
+}
+
+int HistoryView::selectedRow() const {
+    const QModelIndexList rows = table_->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void HistoryView::reload() {
+    rows_->reload();
+    const formes::History& history = main_.history();
+    if (history.size() > 0) {
+        const QModelIndex current = rows_->index(int(history.current()), HistoryTable::What);
+        table_->selectionModel()->select(
+            current, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        table_->scrollTo(current);
+    }
+    if (history.note().empty()) {
+        note_->hide();
+    } else {
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
+            history.noteTime().time_since_epoch());
+        note_->setText(QStringLiteral("%1 : %2").arg(
+            QDateTime::fromMSecsSinceEpoch(ms.count()).toString(QStringLiteral("HH:mm:ss")),
+            QString::fromStdString(history.note())));
+        note_->show();
+    }
+    showMemory();
+    updateActions();
+}
+
+void HistoryView::showMemory() {
+    const formes::History& history = main_.history();
+    QString text = QStringLiteral("mémoire : %1 sur %2")
+                       .arg(DataSize(history.bytesUsed()), DataSize(history.cap()));
+    if (history.droppedCount() > 0)
+        text += QStringLiteral(" (%1 points plus anciens retirés)").arg(history.droppedCount());
+    memory_->setText(text);
+}
+
+void HistoryView::updateActions() {
+    const formes::History& history = main_.history();
+    const bool idle = !main_.autoLearningRunning();
+    const int row = selectedRow();
+    undo_->setEnabled(idle && history.canUndo());
+    redo_->setEnabled(idle && history.canRedo());
+    jump_->setEnabled(idle && row >= 0 && std::size_t(row) != history.current());
+}

@@ -1,0 +1,41 @@
+#pragma once
+// "Historique": the points of the main window's history of the weights, what led
+// to each, when, and the four figures there; a jump to any of them (a double
+// click, Enter or "aller à ce point"), undo and redo as Ctrl+Z and Ctrl+Shift+Z do
+// in the main window, and the memory the history holds against its cap. Nothing
+// moves during an automatic run.
+
+#include <QWidget>
+
+class HistoryTable;
+class QLabel;
+class QPushButton;
+class QTableView;
+class TF;
+
+class HistoryView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit HistoryView(TF& mainWindow, QWidget* parent = nullptr);
+
+    QTableView* table() const { return table_; }
+    // Jumps to the point of the selected row.
+    void jumpToSelected();
+
+  private:
+    void reload();
+    void updateActions();
+    void showMemory();
+    int selectedRow() const;
+    template <class Action>
+    void act(Action&& action);
+
+    TF& main_;
+    HistoryTable* rows_ = nullptr;
+    QTableView* table_ = nullptr;
+    QLabel* note_ = nullptr;
+    QLabel* memory_ = nullptr;
+    QPushButton* undo_ = nullptr;
+    QPushButton* redo_ = nullptr;
+    QPushButton* jump_ = nullptr;
+};
