@@ -27,19 +27,29 @@ Session::Session(const CliOptions& options, std::ostream& warnings) : options_(o
     else
         SeedRandom(random_);
 
-    for (const auto& file : options.files) Import(file.list, file.path);
-    for (const auto& folder : options.classFolders) {
-        for (const auto& path : ImageFilesIn(folder)) Import(ListKind::Classes, path);
+    // Each import is told how many of its list follow in its batch, so that the
+    // store grows once per batch.
+    for (std::size_t i = 0; i < options.files.size(); ++i) {
+        const ListKind list = options.files[i].list;
+        const auto later =
+            std::count_if(options.files.begin() + std::ptrdiff_t(i) + 1, options.files.end(),
+                          [list](const auto& file) { return file.list == list; });
+        Import(list, options.files[i].path, std::size_t(later));
     }
-    for (const auto& folder : options.shapeFolders) {
-        for (const auto& path : ImageFilesIn(folder)) Import(ListKind::Shapes, path);
+    for (const auto& [list, folders] : {std::pair{ListKind::Classes, &options.classFolders},
+                                        std::pair{ListKind::Shapes, &options.shapeFolders}}) {
+        for (const auto& folder : *folders) {
+            const std::vector<std::string> paths = ImageFilesIn(folder);
+            for (std::size_t i = 0; i < paths.size(); ++i)
+                Import(list, paths[i], paths.size() - 1 - i);
+        }
     }
     if (options.annFile) LoadNetworkFile(*options.annFile, warnings);
 }
 
-void Session::Import(ListKind list, const std::string& path) {
+void Session::Import(ListKind list, const std::string& path, std::size_t comingAfter) {
     const ImportResult result = ImportBitmap(
-        model_, list, path, [this] { return InitInterval(); }, random_);
+        model_, list, path, [this] { return InitInterval(); }, random_, comingAfter);
     if (const char* message = result.message()) throw InputRejected(message);
 }
 

@@ -56,7 +56,7 @@ class Session {
     void SaveIfAsked() const;
 
   private:
-    void Import(ListKind list, const std::string& path);
+    void Import(ListKind list, const std::string& path, std::size_t comingAfter);
     void LoadNetworkFile(const std::string& path, std::ostream& warnings);
 
     const CliOptions& options_;

@@ -5,6 +5,8 @@
 // reference and says in its signature whether it reads or changes it.
 
 #include <cstdint>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace formes {
@@ -69,6 +71,27 @@ std::int32_t SafeRunnerUp(const AnnModel& model);
 // Whether "inclure formes" may be ticked: the shapes form whole groups of ClassCount
 // (no shape counts as a whole number of groups). False while there is no class.
 bool ShapesFormWholeGroups(const AnnModel& model);
+
+// Makes room in `block` for `needed` elements, its contents kept: for `wanted`
+// (callers that know more entries will follow ask for them all at once) when that
+// can be had, else for half as much again as it holds, else for `needed` exactly,
+// so that entries appended one at a time cost amortised constant time. Throws
+// std::bad_alloc only when even `needed` cannot be had, with `block` as it was.
+template <typename T, typename Allocator>
+void GrowCapacity(std::vector<T, Allocator>& block, std::size_t needed, std::size_t wanted) {
+    if (block.capacity() >= needed) return;
+    const std::size_t geometric = block.capacity() + block.capacity() / 2;
+    for (const std::size_t generous : {wanted, geometric}) {
+        if (generous <= needed) continue;
+        try {
+            block.reserve(generous);
+            return;
+        } catch (const std::bad_alloc&) {
+        } catch (const std::length_error&) {
+        }
+    }
+    block.reserve(needed);
+}
 
 // Removes class k: its image and its neuron; the classes after it move down with
 // their weights and outputs. Winner and RunnerUp are left as they are.

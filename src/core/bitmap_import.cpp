@@ -1,13 +1,20 @@
 #include "bitmap_import.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "bmp/bmp_reader.h"
 #include "grey.h"
 #include "png/png_reader.h"
+#include "regular_file.h"
 
 namespace formes {
+
+namespace {
+
+// The most a hint of files to come may reserve ahead: 4 GiB of images.
+constexpr std::size_t kMaxBatchRoom = std::size_t{1} << 32;
+
+}  // namespace
 
 const char* ImportResult::message() const {
     switch (outcome) {
@@ -22,15 +29,20 @@ const char* ImportResult::message() const {
 }
 
 RgbImage ReadImageFile(const std::string& path, std::int32_t maxSide) {
+    // Only a regular file is sniffed (a FIFO would block the open); anything else
+    // goes to the BMP reader, which rejects it as unreadable.
     std::uint8_t start[8] = {};
-    std::ifstream in(path, std::ios::binary);
-    in.read(reinterpret_cast<char*>(start), sizeof start);
-    if (HasPngSignature(start, std::size_t(in.gcount()))) return ReadPngFile(path, maxSide);
+    std::size_t got = 0;
+    if (std::optional<RegularFileReader> file = RegularFileReader::Open(path)) {
+        got = file->Read(start, sizeof start);
+    }
+    if (HasPngSignature(start, got)) return ReadPngFile(path, maxSide);
     return ReadBmpFile(path, maxSide);
 }
 
 ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& path,
-                          const std::function<float()>& initInterval, RandomSource& random) {
+                          const std::function<float()>& initInterval, RandomSource& random,
+                          std::size_t comingAfter) {
     // The reader decodes the pixels only when both sides fit; a larger image is
     // sized and then rejected below.
     const RgbImage image = ReadImageFile(path, kMaxImageSide);
@@ -58,9 +70,15 @@ ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& pat
     const std::vector<std::uint8_t> grey = ToGrey(image);
     const std::int32_t n = model.Count(list) + 1;
     ImageStore& store = model.Store(list);
-    // Reserve first: an allocation failure then leaves the model untouched.
-    store.reserve(std::size_t(n) * pixels);
-    if (isClass) model.Weights.reserve(std::size_t(n) * std::size_t(model.BlockSize()));
+    // Room first, growing by more than one image: an allocation failure then
+    // leaves the model untouched, and a long import is not quadratic.
+    const std::size_t images = std::size_t(n);
+    const std::size_t wanted = images + std::min(comingAfter, kMaxBatchRoom / pixels);
+    GrowCapacity(store, images * pixels, wanted * pixels);
+    if (isClass) {
+        const std::size_t block = std::size_t(model.BlockSize());
+        GrowCapacity(model.Weights, images * block, wanted * block);
+    }
 
     store.resize(std::size_t(n) * pixels);
     std::copy_n(grey.begin(), std::min(grey.size(), pixels),

@@ -36,9 +36,13 @@ RgbImage ReadImageFile(const std::string& path, std::int32_t maxSide);
 // Imports one file into the list. The first image into two empty lists sets the
 // common size; later images must have it; no side may exceed 160. For the class
 // list, initInterval() is read (only then) and the new neuron's weights are drawn.
-// Throws BitmapError for an unreadable file and whatever initInterval() throws,
-// with the counts, the stores and the weights unchanged.
+// `comingAfter` is how many more files the caller will import into the same list
+// right after this one: the store (and the weights) grow for all of them at once,
+// so a batch is copied no more than once. Throws BitmapError for an unreadable
+// file and whatever initInterval() throws, with the counts, the stores and the
+// weights unchanged.
 ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& path,
-                          const std::function<float()>& initInterval, RandomSource& random);
+                          const std::function<float()>& initInterval, RandomSource& random,
+                          std::size_t comingAfter = 0);
 
 }  // namespace formes

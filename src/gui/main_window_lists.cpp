@@ -82,12 +82,15 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
     const int first = model_.Count(list);
     const ChangeRecord record(*this, [&] { return addLabel(first); });
     const auto initInterval = [this] { return readInitInterval(); };
+    // Each import is told how many files follow, so the store grows once per batch.
+    std::size_t comingAfter = std::size_t(files.size());
     for (const QString& file : files) {
+        --comingAfter;
         const bool listsWereEmpty = model_.ClassCount == 0 && model_.ShapeCount == 0;
         formes::ImportResult result;
         try {
             result = formes::ImportBitmap(model_, list, QFile::encodeName(file).toStdString(),
-                                          initInterval, random_);
+                                          initInterval, random_, comingAfter);
         } catch (const formes::BitmapError&) {
             showRejections(rejections);
             throw;  // the file was not read: no size was set

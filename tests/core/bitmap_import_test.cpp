@@ -1,8 +1,13 @@
 #include "bitmap_import.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "bmp_writer.h"
 #include "errors.h"
@@ -147,6 +152,27 @@ TEST_F(ImportBitmapTest, UnreadableFileThrowsWithTheModelUnchanged) {
     formes::testing::WriteBytes((dir_ / "junk.bmp").string(), {'B', 'M', 1, 2, 3});
     EXPECT_THROW(Import(ListKind::Shapes, (dir_ / "junk.bmp").string()), BitmapError);
     EXPECT_TRUE(Snapshot(model_) == before);
+}
+
+// Choosing the reader by the file's first bytes must not open a FIFO, which would
+// wait for a writer: one is sent after a while so that a hanging import ends.
+TEST_F(ImportBitmapTest, FifoIsUnreadableWithoutWaiting) {
+    const std::string fifo = (dir_ / "pipe.bmp").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    auto import = std::async(std::launch::async, [&]() -> std::string {
+        try {
+            Import(ListKind::Shapes, fifo);
+            return "imported";
+        } catch (const BitmapError& e) {
+            return e.what();
+        }
+    });
+    if (import.wait_for(std::chrono::seconds(2)) != std::future_status::ready) {
+        ADD_FAILURE() << "the import waits on the FIFO";
+        close(open(fifo.c_str(), O_WRONLY | O_NONBLOCK));
+    }
+    EXPECT_EQ(import.get(), fifo + " : fichier illisible");
+    EXPECT_EQ(model_.ShapeCount, 0);
 }
 
 TEST_F(ImportBitmapTest, EmptiedListsLetTheNextImageSetANewSize) {

@@ -1,0 +1,151 @@
+// Importing a large set of files beside a plain read of the same files: 26 classes
+// and 2,000 shapes of 160 x 160 pixels (8-bit grey BMP files written at start-up in
+// a temporary folder). Reports the time of each, the import's time as a multiple of
+// the plain read's, and the import's peak heap as a multiple of what the stores and
+// the weights hold at its end (every heap block is counted through operator new).
+//
+//   formes_import_bench [Google Benchmark options]
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "ann_model.h"
+#include "bitmap_import.h"
+#include "bmp_writer.h"
+#include "heap_counter.h"
+#include "random_weights.h"
+
+namespace formes::bench {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kClasses = 26;
+constexpr int kShapes = 2000;
+constexpr int kSide = 160;
+
+struct Files {
+    fs::path folder;
+    std::vector<std::string> classes;
+    std::vector<std::string> shapes;
+};
+
+// Each file a different picture: grey levels drawn per pixel.
+Files WriteFiles() {
+    std::string name = (fs::temp_directory_path() / "formes-import-bench-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr) std::abort();
+    Files files{name, {}, {}};
+    std::mt19937 engine(11);
+    std::uniform_int_distribution<int> level(0, 255);
+    std::vector<std::uint8_t> pixels(kSide * kSide);
+    const auto write = [&](const std::string& file) {
+        for (auto& p : pixels) p = std::uint8_t(level(engine));
+        const std::string path = (files.folder / file).string();
+        testing::WriteGreyBmp(path, kSide, kSide, pixels);
+        return path;
+    };
+    for (int k = 0; k < kClasses; ++k) files.classes.push_back(write("c" + std::to_string(k)));
+    for (int s = 0; s < kShapes; ++s) files.shapes.push_back(write("s" + std::to_string(s)));
+    return files;
+}
+
+const Files& TheFiles() {
+    static const Files files = WriteFiles();
+    return files;
+}
+
+void PlainRead(benchmark::State& state) {
+    const Files& files = TheFiles();
+    std::vector<char> buffer;
+    for (auto _ : state) {
+        for (const auto* list : {&files.classes, &files.shapes}) {
+            for (const std::string& path : *list) {
+                std::ifstream in(path, std::ios::binary);
+                buffer.assign(std::istreambuf_iterator<char>(in), {});
+                benchmark::DoNotOptimize(buffer.data());
+            }
+        }
+    }
+}
+
+// Imports both lists as the command line does: each file told how many of its list
+// follow (`batch`), or each on its own as single picks in the window would.
+void Import(benchmark::State& state, bool batch) {
+    const Files& files = TheFiles();
+    double peakRatio = 0;
+    for (auto _ : state) {
+        AnnModel model;
+        RandomSource random;
+        random.Seed(1);
+        const std::size_t before = HeapInUse();
+        ResetHeapPeak();
+        for (const auto& [list, paths] : {std::pair{ListKind::Classes, &files.classes},
+                                          std::pair{ListKind::Shapes, &files.shapes}}) {
+            for (std::size_t i = 0; i < paths->size(); ++i) {
+                const std::size_t later = batch ? paths->size() - 1 - i : 0;
+                const ImportResult result = ImportBitmap(
+                    model, list, (*paths)[i], [] { return 0.1f; }, random, later);
+                if (result.message() != nullptr) state.SkipWithError(result.message());
+            }
+        }
+        const double data = double(model.ClassImages.size() + model.ShapeImages.size() +
+                                   model.Weights.size() * sizeof(float));
+        peakRatio = double(HeapPeak() - before) / data;
+        benchmark::DoNotOptimize(model.Weights.data());
+    }
+    state.counters["peak_heap_over_data"] = peakRatio;
+}
+
+// The console report, then the ratios of the imports to the plain read.
+class RatioReporter : public benchmark::ConsoleReporter {
+  public:
+    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+        }
+    }
+
+    void PrintRatios() const {
+        const auto read = times_.find("PlainRead");
+        if (read == times_.end() || read->second <= 0) return;
+        std::printf("\nImport time / plain read time of the same %d files:\n", kClasses + kShapes);
+        for (const auto& [name, time] : times_) {
+            if (name != read->first)
+                std::printf("  %-24s %6.2f x\n", name.c_str(), time / read->second);
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+}  // namespace formes::bench
+
+int main(int argc, char** argv) {
+    using namespace formes::bench;
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    benchmark::RegisterBenchmark("PlainRead", PlainRead)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Import/batch", Import, true)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("Import/oneAtATime", Import, false)->Unit(benchmark::kMillisecond);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    fs::remove_all(TheFiles().folder);
+    return 0;
+}
