@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
+#include <cstdint>
 
 #include "bitmap_import.h"
 #include "errors.h"
@@ -195,7 +197,13 @@ void TF::showImageSize() {
                             .arg(model_.ShapeWidth)
                             .arg(model_.ShapeHeight));
     ui->lbSize->adjustSize();
-    ui->imgShape->resize(model_.ShapeWidth * PreviewCell, model_.ShapeHeight * PreviewCell);
+    // A header may claim any side up to 2^31 - 1 before the import rejects it: the
+    // products are formed in 64 bits and held to what a widget can be.
+    const auto side = [this](std::int32_t pixels) {
+        return int(
+            std::clamp<std::int64_t>(std::int64_t(pixels) * PreviewCell, 0, QWIDGETSIZE_MAX));
+    };
+    ui->imgShape->resize(side(model_.ShapeWidth), side(model_.ShapeHeight));
 }
 
 void TF::btnZapLClick() {

@@ -113,6 +113,39 @@ class ListsTest : public QObject {
         QCOMPARE(h.window->previewCell(), 1);
     }
 
+    // A 54-byte header may claim any size: the import shows it and rejects the
+    // image, and the preview's control takes the size the latest preview's cells
+    // give it, as far as a widget can be.
+    void aHugeClaimedSizeAfterAPreviewOverflowsNothing_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<QSize>("control");
+        QTest::newRow("2147483647 x 2147483647")
+            << 2147483647 << 2147483647 << QSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        QTest::newRow("2147483647 x 1") << 2147483647 << 1 << QSize(QWIDGETSIZE_MAX, 20);
+        QTest::newRow("107374183 x 161") << 107374183 << 161 << QSize(QWIDGETSIZE_MAX, 3220);
+    }
+    void aHugeClaimedSizeAfterAPreviewOverflowsNothing() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(QSize, control);
+        WindowHarness h;
+        h.addClasses({h.writePlain("a.bmp", 8, 8, 0)});
+        QCOMPARE(h.window->previewCell(), 20);
+        QTest::keyClick(h.list("lsbLearn"), Qt::Key_Delete);
+        QCOMPARE(h.model.ClassCount, 0);
+        const std::vector<std::uint8_t> header =
+            formes::testing::detail::Header(width, height, 24, 0, 0);
+        h.addShapes(
+            {h.writeBytes("huge.bmp", QByteArray(reinterpret_cast<const char*>(header.data()),
+                                                 qsizetype(header.size())))});
+        QCOMPARE(h.platform.messages, QStringList{"image too big"});
+        QCOMPARE(h.control<QLabel>("lbSize")->text(),
+                 QString("dimensions formes : %1 x %2 pixels").arg(width).arg(height));
+        QCOMPARE(h.control("imgShape")->size(), control);
+        QCOMPARE(h.window->previewCell(), 20);
+    }
+
     void anUnreadableFileEndsTheAddThere() {
         WindowHarness h;
         h.addClasses({h.writePlain("bon.bmp", 8, 8, 0), h.writeBytes("faux.bmp", "not a bitmap"),
