@@ -2,6 +2,7 @@
 // counts, and the preview of the entry just added.
 
 #include <QCheckBox>
+#include <QFileInfo>
 #include <QLabel>
 
 #include "app_look.h"
@@ -134,11 +135,13 @@ class ListsTest : public QObject {
         QCOMPARE(h.window->previewCell(), 20);
         QTest::keyClick(h.list("lsbLearn"), Qt::Key_Delete);
         QCOMPARE(h.model.ClassCount, 0);
-        const std::vector<std::uint8_t> header =
-            formes::testing::detail::Header(width, height, 24, 0, 0);
-        h.addShapes(
-            {h.writeBytes("huge.bmp", QByteArray(reinterpret_cast<const char*>(header.data()),
-                                                 qsizetype(header.size())))});
+        formes::testing::BmpLayout layout;  // 24 bits, no pixels: 54 bytes
+        layout.width = width;
+        layout.height = height;
+        const QString file = h.folder.filePath("huge.bmp");
+        formes::testing::WriteBytes(file.toStdString(), formes::testing::BmpFileBytes(layout));
+        QCOMPARE(QFileInfo(file).size(), 54);
+        h.addShapes({file});
         QCOMPARE(h.platform.messages, QStringList{"image too big"});
         QCOMPARE(h.control<QLabel>("lbSize")->text(),
                  QString("dimensions formes : %1 x %2 pixels").arg(width).arg(height));
