@@ -3,7 +3,6 @@
 // line that writes it again) and the CSV table.
 
 #include <cstdlib>
-#include <regex>
 
 #include "cli_fixtures.h"
 
@@ -85,6 +84,20 @@ std::uint32_t BigEndian(const std::vector<std::uint8_t>& bytes, std::size_t at) 
            std::uint32_t(bytes[at + 2]) << 8 | bytes[at + 3];
 }
 
+// Every text that stands between `open` and the next `close`, in order.
+std::vector<std::string> AllBetween(const std::string& page, const std::string& open,
+                                    const std::string& close) {
+    std::vector<std::string> found;
+    for (std::size_t at = page.find(open); at != std::string::npos; at = page.find(open, at)) {
+        at += open.size();
+        const std::size_t end = page.find(close, at);
+        if (end == std::string::npos) break;
+        found.push_back(page.substr(at, end - at));
+        at = end + close.size();
+    }
+    return found;
+}
+
 TEST_F(CliAnalysis, ReportWritesASelfContainedPageThatItsCommandWritesAgain) {
     const std::string html = Path("rapport.html");
     const std::string csv = Path("rapport.csv");
@@ -98,11 +111,8 @@ TEST_F(CliAnalysis, ReportWritesASelfContainedPageThatItsCommandWritesAgain) {
     // Nothing is fetched from outside: every source is inline data, no link, no script.
     for (const char* outside : {"http:", "https:", "<link", "<script", "url("})
         EXPECT_EQ(page.find(outside), std::string::npos) << outside;
-    const std::regex source(R"re(src="([^"]*)")re");
     int tiles = 0;
-    for (auto it = std::sregex_iterator(page.begin(), page.end(), source);
-         it != std::sregex_iterator(); ++it) {
-        const std::string address = (*it)[1];
+    for (const std::string& address : AllBetween(page, "src=\"", "\"")) {
         ASSERT_EQ(address.rfind("data:image/png;base64,", 0), 0u) << address.substr(0, 40);
         const std::vector<std::uint8_t> png = FromBase64(address.substr(22));
         ASSERT_GT(png.size(), 33u);
@@ -119,14 +129,12 @@ TEST_F(CliAnalysis, ReportWritesASelfContainedPageThatItsCommandWritesAgain) {
     EXPECT_NE(page.find("<figcaption>left</figcaption>"), std::string::npos);
 
     // The page names the line that writes it; run again, that line gives the same page.
-    const std::smatch command = [&page] {
-        std::smatch match;
-        std::regex_search(page, match, std::regex("<pre id=\"command\">([^<]*)</pre>"));
-        return match;
-    }();
-    ASSERT_FALSE(command.empty());
-    std::string line = command[1];
-    line = std::regex_replace(line, std::regex("&amp;"), "&");
+    const std::vector<std::string> command = AllBetween(page, "<pre id=\"command\">", "</pre>");
+    ASSERT_EQ(command.size(), 1u);
+    std::string line = command[0];
+    for (std::size_t at = line.find("&amp;"); at != std::string::npos;
+         at = line.find("&amp;", at + 1))
+        line.replace(at, 5, "&");
     EXPECT_NE(line.find("--seed 5"), std::string::npos);
     std::filesystem::remove(html);
     const std::string program = std::filesystem::path(FORMES_CLI_PATH).parent_path().string();
@@ -148,11 +156,15 @@ TEST_F(CliAnalysis, ReportWithoutASeedNamesTheClocksSeed) {
     const std::vector<std::string> classes = {"--class", Uniform("a.bmp", 3, 3, 0), "--class",
                                               Uniform("b.bmp", 3, 3, 90)};
     RunOk(Concat({"report", "--html", html}, classes));
-    std::smatch seed;
     const std::string page = ReadFile(html);
-    ASSERT_TRUE(std::regex_search(page, seed, std::regex("--seed ([0-9]+)")));
+    const std::size_t at = page.find("--seed ");
+    ASSERT_NE(at, std::string::npos);
+    const std::size_t digits = at + 7;
+    const std::string seed =
+        page.substr(digits, page.find_first_not_of("0123456789", digits) - digits);
+    ASSERT_FALSE(seed.empty());
     const std::string again = Path("again.html");
-    RunOk(Concat({"report", "--html", again, "--seed", seed[1]}, classes));
+    RunOk(Concat({"report", "--html", again, "--seed", seed}, classes));
     const std::string weights = page.substr(page.find("id=\"weights\""));
     const std::string weightsAgain = ReadFile(again).substr(ReadFile(again).find("id=\"weights\""));
     EXPECT_EQ(weights, weightsAgain);
