@@ -25,6 +25,7 @@
 #include "model_bytes.h"
 #include "network_file.h"
 #include "random_weights.h"
+#include "test_files.h"
 
 namespace formes {
 namespace {
@@ -63,14 +64,7 @@ Bytes SavedBytes(const AnnModel& model, const fs::path& folder) {
 
 class NetworkFileOnDisk : public ::testing::Test {
   protected:
-    void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "formes-network-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name;
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+    std::string Path(const std::string& name) const { return folder_.File(name); }
 
     std::set<std::string> Entries() const {
         std::set<std::string> names;
@@ -79,7 +73,8 @@ class NetworkFileOnDisk : public ::testing::Test {
         return names;
     }
 
-    fs::path dir_;
+    testing::TempFolder folder_;
+    const fs::path& dir_ = folder_.path();
 };
 
 // What a case puts at the path, for loading and for saving.
