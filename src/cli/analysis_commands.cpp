@@ -99,7 +99,7 @@ CliOptions WithExplicitSeed(const CliOptions& options) {
     return seeded;
 }
 
-int RunAnalyse(Session& session, std::ostream& out) {
+void RunAnalyse(Session& session, std::ostream& out) {
     const std::vector<EntryVerdict> entries = AnalyseSession(session);
     const std::int32_t classCount = session.Model().ClassCount;
 
@@ -138,10 +138,9 @@ int RunAnalyse(Session& session, std::ostream& out) {
                .Field("entries", JsonArray(verdicts))
                .Text()
         << '\n';
-    return 0;
 }
 
-int RunReport(Session& session, const CliOptions& options, std::ostream& out) {
+void RunReport(Session& session, const CliOptions& options, std::ostream& out) {
     const std::vector<EntryVerdict> entries = AnalyseSession(session);
     ReportInput input;
     input.model = &session.Model();
@@ -157,7 +156,6 @@ int RunReport(Session& session, const CliOptions& options, std::ostream& out) {
                .Field("csv", options.csvFile ? JsonString(*options.csvFile) : "null")
                .Text()
         << '\n';
-    return 0;
 }
 
 }  // namespace formes::cli

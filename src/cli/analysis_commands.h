@@ -10,10 +10,10 @@
 namespace formes::cli {
 
 // {"rates":{..},"per_class":[..],"confusion":[[..]],"entries":[..]} over both lists.
-int RunAnalyse(Session& session, std::ostream& out);
+void RunAnalyse(Session& session, std::ostream& out);
 
 // Writes --html and/or --csv and prints {"rates":{..},"html":..,"csv":..}.
-int RunReport(Session& session, const CliOptions& options, std::ostream& out);
+void RunReport(Session& session, const CliOptions& options, std::ostream& out);
 
 // The options with the seed made explicit (the clock's, when none was given), so
 // that the report can print a command line that draws the same weights.

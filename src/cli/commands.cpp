@@ -48,14 +48,13 @@ JsonObject RecognitionJson(const AnnModel& model, std::int32_t winner) {
     return json;
 }
 
-int RunRecognize(Session& session, const CliOptions& options, std::ostream& out) {
+void RunRecognize(Session& session, const CliOptions& options, std::ostream& out) {
     session.CheckEntry(options.entry);
     const std::int32_t winner = Recognize(session.Model(), options.entry.list, options.entry.index);
     out << RecognitionJson(session.Model(), winner).Text() << '\n';
-    return 0;
 }
 
-int RunLearn(Session& session, const CliOptions& options, std::ostream& out) {
+void RunLearn(Session& session, const CliOptions& options, std::ostream& out) {
     AnnModel& model = session.Model();
     if (model.ClassCount == 0) throw InputRejected("learning needs at least one class");
     session.CheckEntry(options.entry);
@@ -71,14 +70,12 @@ int RunLearn(Session& session, const CliOptions& options, std::ostream& out) {
     session.SaveIfAsked();
     out << RecognitionJson(model, winner).Field("evaluation", EvaluationJson(evaluation)).Text()
         << '\n';
-    return 0;
 }
 
-int RunEvaluate(Session& session, std::ostream& out) {
+void RunEvaluate(Session& session, std::ostream& out) {
     const EvaluationTexts evaluation = session.EvaluateTexts();
     session.SaveIfAsked();
     out << JsonObject().Field("evaluation", EvaluationJson(evaluation)).Text() << '\n';
-    return 0;
 }
 
 // The median of whole counts is whole or lies half-way between two.
@@ -89,8 +86,8 @@ std::string JsonMedian(double median) {
 
 // --repeat N: the runs from seeds S, S + 1, ..., each from the weights that
 // `auto --seed s` alone starts with, on all the cores.
-int RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOptions run,
-                    std::ostream& out) {
+void RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOptions run,
+                     std::ostream& out) {
     const AnnModel& model = session.Model();
     const float interval = session.InitInterval();
     const std::int64_t importDraws = std::int64_t(model.ClassCount) * model.PixelCount();
@@ -137,10 +134,9 @@ int RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOpt
                           .Text())
                .Text()
         << '\n';
-    return 0;
 }
 
-int RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
+void RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
     AnnModel& model = session.Model();
     if (model.ClassCount == 0) throw InputRejected("automatic learning needs at least one class");
     if (options.repeat) {
@@ -183,10 +179,9 @@ int RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
                .Field("evaluation", EvaluationJson(evaluation))
                .Text()
         << '\n';
-    return 0;
 }
 
-int RunGrey(const CliOptions& options, std::ostream& out) {
+void RunGrey(const CliOptions& options, std::ostream& out) {
     const RgbImage image = ReadImageFile(options.greyFile, kGreyMaxSide);
     if (!image.decoded()) throw InputRejected("image too big");
     const std::vector<std::uint8_t> grey = ToGrey(image);
@@ -203,19 +198,18 @@ int RunGrey(const CliOptions& options, std::ostream& out) {
                .Field("grey", JsonString(hex))
                .Text()
         << '\n';
-    return 0;
 }
 
 }  // namespace
 
-int RunCommand(const CliOptions& options, std::ostream& out, std::ostream& err) {
+void RunCommand(const CliOptions& options, std::ostream& out) {
     if (options.command == Command::Grey) return RunGrey(options, out);
     if (options.command == Command::Report) {
         const CliOptions seeded = WithExplicitSeed(options);
-        Session session(seeded, err);
+        Session session(seeded);
         return RunReport(session, seeded, out);
     }
-    Session session(options, err);
+    Session session(options);
     switch (options.command) {
         case Command::Recognize:
             return RunRecognize(session, options, out);

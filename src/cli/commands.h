@@ -1,7 +1,6 @@
 #pragma once
-// The commands of formes-cli. Each prints one JSON object on `out`; notes that do
-// not stop the command go to `err`. Errors are thrown: UsageError (exit 2),
-// InputRejected and PlatformError (exit 1).
+// The commands of formes-cli. Each prints one JSON object on `out`. Errors are
+// thrown: UsageError (exit 2), InputRejected and PlatformError (exit 1).
 
 #include <ostream>
 
@@ -9,7 +8,7 @@
 
 namespace formes::cli {
 
-// Runs the parsed command and returns the exit code (0).
-int RunCommand(const CliOptions& options, std::ostream& out, std::ostream& err);
+// Runs the parsed command.
+void RunCommand(const CliOptions& options, std::ostream& out);
 
 }  // namespace formes::cli

@@ -23,11 +23,11 @@ int Fail(const char* message, int code) {
 }
 
 // The result counts only once it is written: a full disk or a failing device is an
-// error, not a silent success with nothing on stdout.
-int Written(int code) {
+// error, not a silent success with nothing on stdout. The exit code.
+int Written() {
     std::cout.flush();
     if (!std::cout) return Fail("cannot write the result on stdout", 1);
-    return code;
+    return 0;
 }
 
 }  // namespace
@@ -39,9 +39,10 @@ int main(int argc, char** argv) {
             ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
         if (options.command == Command::Help) {
             std::cout << kHelpText;
-            return Written(0);
+            return Written();
         }
-        return Written(RunCommand(options, std::cout, std::cerr));
+        RunCommand(options, std::cout);
+        return Written();
     } catch (const UsageError& error) {
         return Fail(error.what(), 2);
     } catch (const std::exception& error) {

@@ -21,7 +21,7 @@ std::vector<std::string> ImageFilesIn(const std::string& folder) {
     return paths;
 }
 
-Session::Session(const CliOptions& options, std::ostream& warnings) : options_(options) {
+Session::Session(const CliOptions& options) : options_(options) {
     if (options.seed)
         random_.Seed(*options.seed);
     else
@@ -44,7 +44,7 @@ Session::Session(const CliOptions& options, std::ostream& warnings) : options_(o
                 Import(list, paths[i], paths.size() - 1 - i);
         }
     }
-    if (options.annFile) LoadNetworkFile(*options.annFile, warnings);
+    if (options.annFile) LoadNetworkFile(*options.annFile);
 }
 
 void Session::Import(ListKind list, const std::string& path, std::size_t comingAfter) {
@@ -53,14 +53,13 @@ void Session::Import(ListKind list, const std::string& path, std::size_t comingA
     if (const char* message = result.message()) throw InputRejected(message);
 }
 
-void Session::LoadNetworkFile(const std::string& path, std::ostream& warnings) {
+void Session::LoadNetworkFile(const std::string& path) {
     // Every outcome but a complete load leaves the model as it was and is reported
     // like the two size messages, without the evaluation that ends a load.
     const LoadResult result = LoadNetwork(model_, path);
     if (result.outcome != LoadOutcome::Loaded) {
         throw InputRejected(result.message.empty() ? "cannot load " + path : result.message);
     }
-    if (!result.message.empty()) warnings << result.message << '\n';
     Evaluate(model_, IncludeShapes());
 }
 

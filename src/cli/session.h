@@ -3,7 +3,6 @@
 // would build it: the images in order, then the network file and its evaluation.
 
 #include <optional>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -26,9 +25,8 @@ class InputRejected : public std::runtime_error {
 class Session {
   public:
     // Seeds the random source (before any import: imports draw weights), imports the
-    // images and loads the network file. `warnings` receives the notes that do not
-    // stop the command. Throws InputRejected and PlatformError.
-    Session(const CliOptions& options, std::ostream& warnings);
+    // images and loads the network file. Throws InputRejected and PlatformError.
+    explicit Session(const CliOptions& options);
 
     AnnModel& Model() { return model_; }
     RandomSource& Random() { return random_; }
@@ -57,7 +55,7 @@ class Session {
 
   private:
     void Import(ListKind list, const std::string& path, std::size_t comingAfter);
-    void LoadNetworkFile(const std::string& path, std::ostream& warnings);
+    void LoadNetworkFile(const std::string& path);
 
     const CliOptions& options_;
     AnnModel model_;

@@ -6,14 +6,11 @@
 #include <QMessageBox>
 #include <exception>
 
+#include "about_box.h"
 #include "ann_model.h"
 #include "app_look.h"
 #include "main_window.h"
 #include "platform/qt_platform.h"
-
-#ifdef FORMES_HAVE_ABOUT_BOX
-#include "about_box.h"
-#endif
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -22,18 +19,14 @@ int main(int argc, char* argv[]) {
     // and to every message box instead.
     QApplication::setApplicationName(QStringLiteral("formes"));
     InstallFormesStyle(app);
-#ifdef FORMES_HAVE_ABOUT_BOX
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/formes.png")));
-#endif
 
     QtPlatform platform;
     try {
         formes::AnnModel model;
         TF F(model, platform);
-#ifdef FORMES_HAVE_ABOUT_BOX
         TForm2 Form2(platform);
         F.setAboutBox(&Form2);
-#endif
         F.show();
         app.exec();
     } catch (const std::exception& error) {

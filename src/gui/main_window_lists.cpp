@@ -23,14 +23,11 @@
 namespace {
 
 // The folder the open dialog starts in: the sample shapes that come with the
-// program when they are there, else the user's home.
+// program when they are there (beside the built program, or where the installed one
+// finds its shared files), else the user's home.
 QStringList SampleFolderCandidates(const QString& programFolder) {
-    QStringList candidates{QDir(programFolder).filePath(QStringLiteral("samples")),
-                           QDir(programFolder).filePath(QStringLiteral("../share/formes/samples"))};
-#ifdef FORMES_SAMPLES_DIR
-    candidates << QStringLiteral(FORMES_SAMPLES_DIR);
-#endif
-    return candidates;
+    return {QDir(programFolder).filePath(QStringLiteral("samples")),
+            QDir(programFolder).filePath(QStringLiteral("../share/formes/samples"))};
 }
 
 // The entry's text: the file name without its folder and its last 4 characters

@@ -34,6 +34,24 @@ QStringList Texts(const QComboBox* combo) {
 class ListsTest : public QObject {
     Q_OBJECT
   private slots:
+    // The open dialog starts in the samples beside the program (the build tree's),
+    // else where the installed program finds them, else in the home folder.
+    void theOpenDialogStartsInTheSamplesOfTheProgram() {
+        WindowHarness h;
+        const QDir root(h.folder.path());
+        root.mkpath("bin");
+        h.window->setProgramFolder(root.filePath("bin"));
+        const auto startFolder = [&h] {
+            h.addClasses({});
+            return h.platform.openRequests.last().initialFolder;
+        };
+        QCOMPARE(startFolder(), QDir::homePath());
+        root.mkpath("share/formes/samples");
+        QCOMPARE(startFolder(), root.absoluteFilePath("share/formes/samples"));
+        root.mkpath("bin/samples");
+        QCOMPARE(startFolder(), root.absoluteFilePath("bin/samples"));
+    }
+
     void addingClassesFollowsTheDialogsOrder() {
         WindowHarness h;
         std::vector<std::uint8_t> carre(64, 255);

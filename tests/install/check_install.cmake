@@ -1,7 +1,8 @@
 # Installs the build BUILD_DIR into the scratch prefix PREFIX and checks the layout:
 # both programs (the window only when BUILT_PROGRAM names it), the help document
-# beside them and beside the built window, every sample bitmap, the desktop entry
-# (valid, when desktop-file-validate is installed) and the icons.
+# beside them, the help and the samples beside the built window, every sample
+# bitmap, the desktop entry (valid, when desktop-file-validate is installed) and
+# the icons.
 #
 # cmake -DBUILD_DIR=... -DPREFIX=... -DBINDIR=bin -DDATADIR=share -DSOURCE_DIR=...
 #       -DSAMPLES_DIR=... [-DBUILT_PROGRAM=.../formes] -P check_install.cmake
@@ -78,6 +79,11 @@ if(DEFINED BUILT_PROGRAM)
   if(NOT EXISTS "${built_dir}/aide.html")
     fail("no aide.html beside the built program in ${built_dir}")
   endif()
+  foreach(sample IN LISTS samples)
+    if(NOT EXISTS "${built_dir}/samples/${sample}")
+      fail("no samples/${sample} beside the built program in ${built_dir}")
+    endif()
+  endforeach()
 elseif(EXISTS "${PREFIX}/${BINDIR}/formes")
   fail("${BINDIR}/formes installed by a build without the window")
 endif()
