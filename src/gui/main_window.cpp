@@ -288,9 +288,14 @@ QString TF::entryText(formes::ListKind list, int index) const {
 
 int TF::selectedEntry(formes::ListKind list) const { return selectedRow(listWidget(list)); }
 
-bool TF::shapesIncludedInRuns() const {
-    return ui->cbIncludeF->isChecked() && ui->cbIncludeF->isEnabledTo(ui->plAA);
+QStringList TF::entryNames(formes::ListKind list) const {
+    QStringList names;
+    const QListWidget* entries = listWidget(list);
+    for (int i = 0; i < entries->count(); ++i) names << entries->item(i)->text();
+    return names;
 }
+
+bool TF::shapesIncludedInRuns() const { return includeShapes(); }
 
 void TF::selectEntry(formes::ListKind list, int index) {
     if (index < 0 || index >= model_.Count(list)) return;

@@ -46,6 +46,8 @@ class TF : public QWidget {
 
     // For the analysis window and its views, which only read the model.
     const formes::AnnModel& model() const { return model_; }
+    // The texts of a list's entries (the file names without extension), in order.
+    QStringList entryNames(formes::ListKind list) const;
     // The selected row of a list, -1 when none.
     int selectedEntry(formes::ListKind list) const;
     // "inclure formes" ticked and available: the shapes take part in automatic runs.

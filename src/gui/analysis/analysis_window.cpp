@@ -1,15 +1,22 @@
 #include "analysis_window.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
 
+#include "analysis_feed.h"
+#include "curve_view.h"
 #include "drawing_view.h"
+#include "explanation_view.h"
 #include "history_view.h"
 #include "main_window.h"
+#include "margins_view.h"
+#include "results_view.h"
 #include "ui_analysis_window.h"
+#include "weights_view.h"
 
 namespace {
 
@@ -25,10 +32,28 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
     : QWidget(&mainWindow, Qt::Window),
       ui(std::make_unique<Ui::AnalysisWindow>()),
       main_(mainWindow) {
+    // The desktop's own font: the main window's narrow one is made for its fixed form.
+    setFont(QApplication::font());
     ui->setupUi(this);
     setObjectName(QStringLiteral("AnalysisWindow"));
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
+
+    feed_ = new AnalysisFeed(main_, this);
+    weights_ = new WeightsView(main_);
+    results_ = new ResultsView(main_);
+    margins_ = new MarginsView(main_);
+    explanation_ = new ExplanationView(main_);
+    curve_ = new CurveView(main_);
+    const std::pair<AnalysisView*, QString> views[] = {
+        {weights_, QStringLiteral("Poids")},  {results_, QStringLiteral("Résultats")},
+        {margins_, QStringLiteral("Marges")}, {explanation_, QStringLiteral("Explication")},
+        {curve_, QStringLiteral("Courbe")},
+    };
+    for (const auto& [view, title] : views) {
+        addView(view, title);
+        connect(feed_, &AnalysisFeed::snapshotReady, view, &AnalysisView::setSnapshot);
+    }
     addView(new DrawingView(mainWindow), QStringLiteral("Dessin"));
     addView(new HistoryView(mainWindow), QStringLiteral("Historique"));
 }
@@ -77,7 +102,13 @@ void AnalysisWindow::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
+void AnalysisWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    feed_->setActive(true);
+}
+
 void AnalysisWindow::hideEvent(QHideEvent* event) {
+    feed_->setActive(false);
     if (placed_) savePlace();
     QWidget::hideEvent(event);
 }

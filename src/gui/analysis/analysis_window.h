@@ -7,7 +7,14 @@
 #include <QWidget>
 #include <memory>
 
+class AnalysisFeed;
+class AnalysisView;
+class CurveView;
+class ExplanationView;
+class MarginsView;
+class ResultsView;
 class TF;
+class WeightsView;
 class QTabWidget;
 namespace Ui {
 class AnalysisWindow;
@@ -29,9 +36,18 @@ class AnalysisWindow : public QWidget {
 
     TF& mainWindow() const { return main_; }
     QTabWidget* tabs() const;
+    // Keeps the views supplied with analyses of the network as it changes.
+    AnalysisFeed* feed() const { return feed_; }
+
+    WeightsView* weightsView() const { return weights_; }
+    ResultsView* resultsView() const { return results_; }
+    MarginsView* marginsView() const { return margins_; }
+    ExplanationView* explanationView() const { return explanation_; }
+    CurveView* curveView() const { return curve_; }
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
   private:
@@ -40,5 +56,11 @@ class AnalysisWindow : public QWidget {
 
     std::unique_ptr<Ui::AnalysisWindow> ui;
     TF& main_;
+    AnalysisFeed* feed_;
+    WeightsView* weights_;
+    ResultsView* results_;
+    MarginsView* margins_;
+    ExplanationView* explanation_;
+    CurveView* curve_;
     bool placed_ = false;
 };

@@ -1,0 +1,81 @@
+#include "analysis_feed.h"
+
+#include "main_window.h"
+
+void AnalysisWorker::analyse(std::shared_ptr<AnalysisSnapshot> snapshot) {
+    Analyse(*snapshot);
+    emit analysed(std::move(snapshot));
+}
+
+AnalysisFeed::AnalysisFeed(TF& main, QObject* parent)
+    : QObject(parent), main_(main), worker_(new AnalysisWorker) {
+    qRegisterMetaType<SnapshotPtr>();
+    qRegisterMetaType<std::shared_ptr<AnalysisSnapshot>>();
+    worker_->moveToThread(&thread_);
+    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
+    connect(this, &AnalysisFeed::startAnalysis, worker_, &AnalysisWorker::analyse,
+            Qt::QueuedConnection);
+    connect(worker_, &AnalysisWorker::analysed, this, &AnalysisFeed::received,
+            Qt::QueuedConnection);
+    thread_.setObjectName(QStringLiteral("analyse"));
+    thread_.start(QThread::LowPriority);
+
+    connect(&main, &TF::networkChanged, this, &AnalysisFeed::networkChanged);
+    connect(&main, &TF::autoRunStarted, this, [this] {
+        run_ = AnalysisSnapshot::Run::During;
+        recognitions_ = learnings_ = 0;
+    });
+    connect(&main, &TF::autoRunProgress, this, [this](qint64 recognitions, qint64 learnings) {
+        recognitions_ = recognitions;
+        learnings_ = learnings;
+    });
+    connect(&main, &TF::autoRunFinished, this, [this](qint64 recognitions, qint64 learnings) {
+        run_ = AnalysisSnapshot::Run::End;
+        recognitions_ = recognitions;
+        learnings_ = learnings;
+        // The run's last reading: its final counts with its final weights, even when
+        // no view is shown (the curve keeps it).
+        refresh();
+    });
+}
+
+AnalysisFeed::~AnalysisFeed() {
+    thread_.quit();
+    thread_.wait();
+}
+
+void AnalysisFeed::setActive(bool active) {
+    active_ = active;
+    if (active_ && stale_) refresh();
+}
+
+void AnalysisFeed::networkChanged() {
+    if (!active_) {
+        stale_ = true;
+        return;
+    }
+    refresh();
+}
+
+void AnalysisFeed::refresh() {
+    stale_ = false;
+    if (busy_) {
+        pending_ = true;
+        return;
+    }
+    send();
+}
+
+void AnalysisFeed::send() {
+    busy_ = true;
+    pending_ = false;
+    emit startAnalysis(TakeSnapshot(main_, run_, recognitions_, learnings_));
+    if (run_ == AnalysisSnapshot::Run::End) run_ = AnalysisSnapshot::Run::None;
+}
+
+void AnalysisFeed::received(SnapshotPtr snapshot) {
+    busy_ = false;
+    latest_ = snapshot;
+    emit snapshotReady(snapshot);
+    if (pending_) send();
+}

@@ -1,0 +1,59 @@
+#pragma once
+// What the views draw from: a copy of the model taken between two events of the
+// main window, and what the analysis made of it. The copy is taken on the window's
+// thread (a memory copy, nothing else); the analysis runs on the feed's thread, so
+// neither a run's steps nor the window wait for it.
+
+#include <QImage>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+#include <memory>
+#include <vector>
+
+#include "analysis.h"
+#include "ann_model.h"
+
+class TF;
+
+struct AnalysisSnapshot {
+    // Taken from the main window.
+    formes::AnnModel model;
+    QStringList classNames;  // the lists' texts
+    QStringList shapeNames;
+    bool shapesInRuns = false;  // "inclure formes" ticked and available
+    // Whether the copy is a reading of an automatic run: taken while it went on, or
+    // the last one, taken at its end.
+    enum class Run { None, During, End };
+    Run run = Run::None;
+    qint64 recognitions = 0;  // the run's counts when the copy was taken
+    qint64 learnings = 0;
+    quint64 serial = 0;  // increases with every snapshot
+
+    // Computed from the copy.
+    std::vector<formes::EntryVerdict> entries;  // classes, then shapes
+    float largestWeight = 0;
+    QVector<QImage> tilesAtClamp;    // one W x H picture per neuron, scaled to +-1
+    QVector<QImage> tilesAtLargest;  // scaled to the largest magnitude
+    QString error;                   // the message of a fault in the forward pass
+
+    QString className(int k) const;
+    QString entryName(formes::ListKind list, int index) const;
+};
+
+using SnapshotPtr = std::shared_ptr<const AnalysisSnapshot>;
+Q_DECLARE_METATYPE(SnapshotPtr)
+
+// The copy: model, names and the run's counts as the main window holds them now.
+std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const TF& main, AnalysisSnapshot::Run run,
+                                               qint64 recognitions, qint64 learnings);
+
+// The analysis of the copy; never throws (a fault goes to `error`).
+void Analyse(AnalysisSnapshot& snapshot);
+
+// A W x H grey picture of a stored image.
+QImage GreyImage(const formes::AnnModel& model, const std::uint8_t* image);
+
+// W x H RGB pixels from the core's colour functions, as a picture.
+QImage RgbImage(int width, int height, const std::vector<std::uint8_t>& rgb);

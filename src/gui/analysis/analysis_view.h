@@ -1,0 +1,58 @@
+#pragma once
+// A view of the analysis window: it keeps the latest snapshot and redraws from it
+// only while it is shown (a hidden tab costs nothing), and offers its picture as a
+// PNG file and its table as a CSV file.
+
+#include <QWidget>
+
+#include "analysis_snapshot.h"
+
+class Platform;
+class QHBoxLayout;
+class QPushButton;
+class TF;
+
+class AnalysisView : public QWidget {
+    Q_OBJECT
+  public:
+    AnalysisView(TF& main, QWidget* parent = nullptr);
+
+    void setSnapshot(SnapshotPtr snapshot);
+    SnapshotPtr snapshot() const { return snapshot_; }
+
+    // What the export buttons write.
+    virtual QImage picture() const = 0;
+    virtual QList<QStringList> table() const = 0;  // the header row first
+
+    // Asks for a file name and writes the picture or the table; false when the
+    // dialog was cancelled. A file that cannot be written is reported.
+    bool exportPicture();
+    bool exportTable();
+
+  protected:
+    // Draw anew from snapshot(), which may be empty.
+    virtual void refresh() = 0;
+    // Every snapshot as it comes, shown or not (for views that keep a history).
+    virtual void snapshotArrived(const SnapshotPtr&) {}
+    // The row of buttons under the view, with the two export buttons at its right.
+    QHBoxLayout* makeButtonRow();
+    void showEvent(QShowEvent* event) override;
+
+    TF& main_;
+
+  private:
+    SnapshotPtr snapshot_;
+    bool stale_ = true;
+};
+
+// The CSV text of a table: fields with commas, quotes or line breaks quoted.
+QString CsvText(const QList<QStringList>& rows);
+
+// The shortest decimal that reads back to the same number, for the tables' files.
+QString ShortestText(double value);
+QString ShortestText(float value);
+
+// A number in the user's locale with `decimals` decimals.
+QString LocaleNumber(double value, int decimals);
+// A rate in percent, "93,6 %", or "–" when there is nothing to count.
+QString RateText(const formes::RecognitionRate& rate);

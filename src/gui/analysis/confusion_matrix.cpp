@@ -1,0 +1,165 @@
+#include "confusion_matrix.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <algorithm>
+
+#include "analysis_colours.h"
+
+namespace {
+
+constexpr int kLargestCell = 44;
+constexpr int kSmallestCell = 6;
+constexpr int kMargin = 4;
+
+}  // namespace
+
+ConfusionMatrixWidget::ConfusionMatrixWidget(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+void ConfusionMatrixWidget::setMatrix(const formes::ConfusionMatrix& counts,
+                                      const QStringList& names) {
+    const bool resized = counts.size() != counts_.size();
+    counts_ = counts;
+    names_ = names;
+    if (resized) {
+        chosenExpected_ = chosenWinner_ = -1;
+        updateGeometry();
+    }
+    update();
+}
+
+void ConfusionMatrixWidget::setChosen(int expected, int winner) {
+    chosenExpected_ = expected;
+    chosenWinner_ = winner;
+    update();
+}
+
+QString ConfusionMatrixWidget::name(int k) const {
+    return k < names_.size() ? names_[k] : QString::number(k);
+}
+
+int ConfusionMatrixWidget::headerWidth() const {
+    int widest = 0;
+    for (int k = 0; k < int(counts_.size()); ++k)
+        widest = std::max(widest, fontMetrics().horizontalAdvance(name(k)));
+    // The expected class's axis title stands vertically at the far left.
+    return fontMetrics().height() + kMargin + std::min(widest, 110) + kMargin;
+}
+
+int ConfusionMatrixWidget::headerHeight() const { return 2 * fontMetrics().height() + 2 * kMargin; }
+
+int ConfusionMatrixWidget::cell() const {
+    const int n = std::max<int>(int(counts_.size()), 1);
+    const int room = std::min(width() - headerWidth(), height() - headerHeight()) - kMargin;
+    return std::clamp(room / n, kSmallestCell, kLargestCell);
+}
+
+QRect ConfusionMatrixWidget::cellRect(int expected, int winner) const {
+    const int c = cell();
+    return {headerWidth() + winner * c, headerHeight() + expected * c, c, c};
+}
+
+QSize ConfusionMatrixWidget::sizeHint() const {
+    const int n = std::max<int>(int(counts_.size()), 1);
+    const int c = std::clamp(360 / n, kSmallestCell, kLargestCell);
+    return {headerWidth() + n * c + kMargin, headerHeight() + n * c + kMargin};
+}
+
+QSize ConfusionMatrixWidget::minimumSizeHint() const {
+    const int n = std::max<int>(int(counts_.size()), 1);
+    return {headerWidth() + n * kSmallestCell + kMargin,
+            headerHeight() + n * kSmallestCell + kMargin};
+}
+
+void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Base));
+    const int n = int(counts_.size());
+    if (n == 0) return;
+    const int c = cell();
+    const QFontMetrics metrics = fontMetrics();
+    const QColor text = palette().color(QPalette::Text);
+
+    // Axis titles: the winner across the top, the expected class down the left.
+    painter.setPen(text);
+    QFont bold = font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.drawText(QRect(headerWidth(), kMargin, n * c, metrics.height()), Qt::AlignCenter,
+                     QStringLiteral("classe gagnante"));
+    painter.save();
+    painter.translate(kMargin, headerHeight() + n * c / 2);
+    painter.rotate(-90);
+    painter.drawText(QRect(-n * c / 2, 0, n * c, metrics.height()), Qt::AlignCenter,
+                     QStringLiteral("classe attendue"));
+    painter.restore();
+    painter.setFont(font());
+
+    // Class names: every one when they fit, else every few.
+    const auto every = [c](int needed) { return std::max(1, (needed + c - 1) / c); };
+    const int rowStep = every(metrics.height() + 2);
+    int widest = 0;
+    for (int k = 0; k < n; ++k) widest = std::max(widest, metrics.horizontalAdvance(name(k)));
+    const int columnWidth = std::min(80, widest + 6);
+    const int columnStep = every(columnWidth);
+    const int nameWidth = headerWidth() - metrics.height() - 2 * kMargin;
+    for (int k = 0; k < n; ++k) {
+        if (k % rowStep == 0)
+            painter.drawText(QRect(metrics.height() + kMargin, cellRect(k, 0).top(), nameWidth, c),
+                             Qt::AlignRight | Qt::AlignVCenter,
+                             metrics.elidedText(name(k), Qt::ElideRight, nameWidth));
+        if (k % columnStep == 0)
+            painter.drawText(QRect(cellRect(0, k).center().x() - columnWidth / 2,
+                                   headerHeight() - metrics.height() - kMargin / 2, columnWidth,
+                                   metrics.height()),
+                             Qt::AlignCenter,
+                             metrics.elidedText(name(k), Qt::ElideRight, columnWidth));
+    }
+
+    for (int e = 0; e < n; ++e) {
+        std::int64_t total = 0;
+        for (const std::int64_t count : counts_[std::size_t(e)]) total += count;
+        for (int w = 0; w < n; ++w) {
+            const std::int64_t count = counts_[std::size_t(e)][std::size_t(w)];
+            const double share = total ? double(count) / double(total) : 0.0;
+            const formes::Rgb colour = formes::ShareColour(share);
+            const QRect r = cellRect(e, w);
+            painter.fillRect(r, QColor(colour.r, colour.g, colour.b));
+            if (count > 0 && c >= metrics.horizontalAdvance(QString::number(count)) + 2 &&
+                c >= metrics.height()) {
+                painter.setPen(share > 0.45 ? QColor(Qt::white) : text);
+                painter.drawText(r, Qt::AlignCenter, QString::number(count));
+            }
+        }
+    }
+    // The grid, the diagonal of right answers, and the chosen cell.
+    painter.setPen(QColor(200, 200, 200));
+    for (int k = 0; k <= n; ++k) {
+        painter.drawLine(headerWidth(), headerHeight() + k * c, headerWidth() + n * c,
+                         headerHeight() + k * c);
+        painter.drawLine(headerWidth() + k * c, headerHeight(), headerWidth() + k * c,
+                         headerHeight() + n * c);
+    }
+    painter.setPen(QPen(QColor(80, 80, 80), 1));
+    painter.drawRect(QRect(headerWidth(), headerHeight(), n * c, n * c));
+    if (chosenExpected_ >= 0 && chosenExpected_ < n && chosenWinner_ >= 0 && chosenWinner_ < n) {
+        painter.setPen(QPen(QColor(230, 120, 0), 2));
+        painter.drawRect(cellRect(chosenExpected_, chosenWinner_).adjusted(1, 1, -1, -1));
+    }
+}
+
+void ConfusionMatrixWidget::mousePressEvent(QMouseEvent* event) {
+    const int n = int(counts_.size());
+    const QPoint p = event->position().toPoint();
+    for (int e = 0; e < n; ++e) {
+        if (p.y() < cellRect(e, 0).top() || p.y() > cellRect(e, 0).bottom()) continue;
+        for (int w = 0; w < n; ++w) {
+            if (!cellRect(e, w).contains(p)) continue;
+            setChosen(e, w);
+            emit cellClicked(e, w);
+            return;
+        }
+    }
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The confusion matrix drawn as a grid: one row per expected class, one column per
+// winning class, each cell shaded by its share of the row and showing its count.
+// A click on a cell chooses it.
+
+#include <QWidget>
+
+#include "analysis.h"
+
+class ConfusionMatrixWidget : public QWidget {
+    Q_OBJECT
+  public:
+    explicit ConfusionMatrixWidget(QWidget* parent = nullptr);
+    void setMatrix(const formes::ConfusionMatrix& counts, const QStringList& names);
+    // Outlines a cell (-1 for none) without telling anyone.
+    void setChosen(int expected, int winner);
+
+    QRect cellRect(int expected, int winner) const;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+  signals:
+    void cellClicked(int expected, int winner);
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+  private:
+    int cell() const;
+    int headerWidth() const;
+    int headerHeight() const;
+    QString name(int k) const;
+
+    formes::ConfusionMatrix counts_;
+    QStringList names_;
+    int chosenExpected_ = -1;
+    int chosenWinner_ = -1;
+};

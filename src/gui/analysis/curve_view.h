@@ -1,0 +1,53 @@
+#pragma once
+// Courbe: an automatic run as it goes and once it has ended: the recognition rate
+// of the classes and of the shapes, and the learnings made, against the
+// recognitions; with a plain hint when the rate has stopped rising for long.
+
+#include "analysis.h"
+#include "analysis_view.h"
+
+class QLabel;
+class RunChart;
+
+class CurveView : public AnalysisView {
+    Q_OBJECT
+  public:
+    explicit CurveView(TF& main, QWidget* parent = nullptr);
+
+    QImage picture() const override;
+    QList<QStringList> table() const override;
+    const std::vector<formes::RunPoint>& points() const { return points_; }
+    bool hintShown() const;
+
+  protected:
+    void refresh() override;
+    void snapshotArrived(const SnapshotPtr& snapshot) override;
+
+  private:
+    void runStarted();
+
+    RunChart* chart_;
+    QLabel* status_;
+    QLabel* hint_;
+    std::vector<formes::RunPoint> points_;
+    bool running_ = false;
+    bool shapesTakePart_ = false;
+};
+
+// The two charts, one above the other, sharing the recognitions' axis.
+class RunChart : public QWidget {
+    Q_OBJECT
+  public:
+    explicit RunChart(QWidget* parent = nullptr);
+    void setPoints(const std::vector<formes::RunPoint>* points) {
+        points_ = points;
+        update();
+    }
+    QSize sizeHint() const override { return {640, 400}; }
+
+  protected:
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    const std::vector<formes::RunPoint>* points_ = nullptr;
+};

@@ -1,0 +1,198 @@
+#include "explanation_view.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+#include "analysis_colours.h"
+#include "analysis_pictures.h"
+#include "errors.h"
+#include "main_window.h"
+
+namespace {
+
+constexpr int kPictureFit = 168;
+constexpr int kGap = 18;
+
+QImage ContributionImage(const formes::AnnModel& model, const formes::Contributions& c) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(c.perPixel.size() * 3);
+    for (const double share : c.perPixel) {
+        const formes::Rgb colour = formes::DivergingColour(share, c.largest);
+        rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
+    }
+    return RgbImage(model.ShapeWidth, model.ShapeHeight, rgb);
+}
+
+}  // namespace
+
+ExplanationView::ExplanationView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
+    auto* layout = new QVBoxLayout(this);
+    title_ = new QLabel(this);
+    title_->setObjectName(QStringLiteral("lbExplained"));
+    QFont bold = title_->font();
+    bold.setBold(true);
+    title_->setFont(bold);
+    layout->addWidget(title_);
+    pictures_ = new ExplanationPictures(this);
+    pictures_->setObjectName(QStringLiteral("explanationPictures"));
+    layout->addWidget(pictures_);
+    winner_ = new QLabel(this);
+    runnerUp_ = new QLabel(this);
+    sums_ = new QLabel(this);
+    sums_->setObjectName(QStringLiteral("lbSums"));
+    sums_->setWordWrap(true);
+    for (QLabel* label : {winner_, runnerUp_, sums_}) {
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        layout->addWidget(label);
+    }
+    auto* legend = new QLabel(
+        QStringLiteral("Sur la carte, un pixel rouge a poussé vers la gagnante, un pixel bleu "
+                       "vers la 2e ; un pixel blanc de l'image ne pèse rien. Les tuiles de poids "
+                       "sont à l'échelle ±1."),
+        this);
+    legend->setWordWrap(true);
+    layout->addWidget(legend);
+    layout->addStretch(1);
+    layout->addLayout(makeButtonRow());
+
+    connect(&main, &TF::entrySelected, this, &ExplanationView::entrySelected);
+}
+
+void ExplanationView::entrySelected(formes::ListKind, int) {
+    // Drawn again now if shown, else when next shown.
+    setSnapshot(snapshot());
+}
+
+void ExplanationView::refresh() {
+    const SnapshotPtr s = snapshot();
+    // The entry selected in the main window, as it stands now.
+    index_ = -1;
+    if (main_.lastListClicked() >= 0) {
+        list_ = main_.lastListClicked() == 0 ? formes::ListKind::Classes : formes::ListKind::Shapes;
+        index_ = main_.selectedEntry(list_);
+    }
+    winner_->clear();
+    runnerUp_->clear();
+    sums_->clear();
+    contributions_ = {};
+    if (!s || s->model.ClassCount == 0 || index_ < 0 || index_ >= s->model.Count(list_)) {
+        title_->setText(QStringLiteral(
+            "Choisissez une entrée dans la fenêtre principale (ou dans « Résultats » ou "
+            "« Marges ») pour voir pourquoi le réseau l'a reconnue ainsi."));
+        pictures_->setPictures({}, {});
+        return;
+    }
+    const formes::AnnModel& model = s->model;
+    try {
+        verdict_ = formes::AnalyseEntry(model, list_, index_);
+    } catch (const formes::PlatformError& error) {
+        title_->setText(QString::fromUtf8(error.what()));
+        pictures_->setPictures({}, {});
+        return;
+    }
+    const std::uint8_t* image = model.Image(list_, index_);
+    contributions_ = formes::ContributionMap(model, image, verdict_.winner, verdict_.runnerUp);
+    const QString name = s->entryName(list_, index_);
+    const QString winnerName = s->className(verdict_.winner);
+    const QString runnerUpName = s->className(verdict_.runnerUp);
+    title_->setText(QStringLiteral("%1 « %2 » (n° %3), attendue « %4 » : %5")
+                        .arg(list_ == formes::ListKind::Classes ? "Classe" : "Forme", name)
+                        .arg(index_)
+                        .arg(s->className(verdict_.expected),
+                             verdict_.right
+                                 ? QStringLiteral("reconnue")
+                                 : QStringLiteral("reconnue comme « %1 »").arg(winnerName)));
+    pictures_->setPictures(
+        {GreyImage(model, image), s->tilesAtClamp.value(verdict_.winner),
+         s->tilesAtClamp.value(verdict_.runnerUp), ContributionImage(model, contributions_)},
+        {QStringLiteral("l'entrée"), QStringLiteral("gagnante « %1 »").arg(winnerName),
+         QStringLiteral("2e « %1 »").arg(runnerUpName), QStringLiteral("contributions")});
+    winner_->setText(QStringLiteral("Gagnante « %1 » : sortie %2\u00a0%, somme %3")
+                         .arg(winnerName, LocaleNumber(verdict_.winnerOutput * 100.0, 2),
+                              LocaleNumber(contributions_.winnerSum, 4)));
+    if (verdict_.runnerUp == verdict_.winner) {
+        runnerUp_->setText(QStringLiteral(
+            "Aucune 2e : une seule classe, ou toutes les sorties égales ; la carte est vide."));
+    } else {
+        runnerUp_->setText(
+            QStringLiteral("2e « %1 » : sortie %2\u00a0%, somme %3 ; marge %4\u00a0%")
+                .arg(runnerUpName, LocaleNumber(verdict_.runnerUpOutput * 100.0, 2),
+                     LocaleNumber(contributions_.runnerUpSum, 4),
+                     LocaleNumber(verdict_.margin * 100, 2)));
+    }
+    sums_->setText(sumsText());
+}
+
+QString ExplanationView::sumsText() const {
+    const formes::Contributions& c = contributions_;
+    if (c.perPixel.empty()) return QString();
+    const SnapshotPtr s = snapshot();
+    return QStringLiteral(
+               "La carte fait la différence des deux sommes : %1 − (%2) = %3, soit %4 poussés "
+               "vers « %5 » (rouge) et %6 vers « %7 » (bleu).")
+        .arg(LocaleNumber(c.winnerSum, 4), LocaleNumber(c.runnerUpSum, 4),
+             LocaleNumber(c.towardsWinner + c.towardsRunnerUp, 4), LocaleNumber(c.towardsWinner, 4),
+             s->className(verdict_.winner), LocaleNumber(c.towardsRunnerUp, 4),
+             s->className(verdict_.runnerUp));
+}
+
+QImage ExplanationView::picture() const {
+    QImage image(pictures_->size(), QImage::Format_RGB32);
+    image.fill(palette().color(QPalette::Window));
+    pictures_->render(&image);
+    return image;
+}
+
+QList<QStringList> ExplanationView::table() const {
+    QList<QStringList> rows{{"x", "y", "gris", "poids_gagnante", "poids_deuxieme", "contribution"}};
+    const SnapshotPtr s = snapshot();
+    if (!s || contributions_.perPixel.empty() || index_ >= s->model.Count(list_)) return rows;
+    const formes::AnnModel& m = s->model;
+    const std::uint8_t* image = m.Image(list_, index_);
+    for (int p = 0; p < m.PixelCount(); ++p)
+        rows.append({QString::number(p % m.ShapeWidth), QString::number(p / m.ShapeWidth),
+                     QString::number(image[p]), ShortestText(m.NeuronBlock(verdict_.winner)[p]),
+                     ShortestText(m.NeuronBlock(verdict_.runnerUp)[p]),
+                     ShortestText(contributions_.perPixel[std::size_t(p)])});
+    return rows;
+}
+
+ExplanationPictures::ExplanationPictures(QWidget* parent) : QWidget(parent) {
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void ExplanationPictures::setPictures(const QVector<QImage>& pictures,
+                                      const QStringList& captions) {
+    pictures_ = pictures;
+    captions_ = captions;
+    updateGeometry();
+    update();
+}
+
+QSize ExplanationPictures::sizeHint() const {
+    if (pictures_.isEmpty()) return {0, 0};
+    const QSize size = pictures_.first().size();
+    const int zoom = WholeZoom(size.width(), size.height(), kPictureFit);
+    const int side = std::max(size.width() * zoom, 120);
+    return {int(pictures_.size()) * (side + kGap) + kGap,
+            size.height() * zoom + fontMetrics().height() + 2 * kGap};
+}
+
+void ExplanationPictures::paintEvent(QPaintEvent*) {
+    if (pictures_.isEmpty()) return;
+    QPainter painter(this);
+    const QSize size = pictures_.first().size();
+    const int zoom = WholeZoom(size.width(), size.height(), kPictureFit);
+    const int side = std::max(size.width() * zoom, 120);
+    for (int i = 0; i < pictures_.size(); ++i) {
+        const int left = kGap + i * (side + kGap);
+        const QRect target(left + (side - size.width() * zoom) / 2, kGap, size.width() * zoom,
+                           size.height() * zoom);
+        DrawPixels(painter, target, pictures_[i]);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QRect caption(left, target.bottom() + 4, side, fontMetrics().height());
+        painter.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
+                         fontMetrics().elidedText(captions_.value(i), Qt::ElideRight, side));
+    }
+}

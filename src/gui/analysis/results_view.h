@@ -1,0 +1,44 @@
+#pragma once
+// Résultats: the recognition rates of the classes, the shapes and all entries, the
+// rate of each class, and the confusion matrix over the classes, the shapes or
+// both; a click on a cell shows its entries as thumbnails, a click on a thumbnail
+// selects that entry in the main window.
+
+#include "analysis_view.h"
+
+class ConfusionMatrixWidget;
+class QComboBox;
+class QLabel;
+class QListWidget;
+class QTableWidget;
+
+class ResultsView : public AnalysisView {
+    Q_OBJECT
+  public:
+    explicit ResultsView(TF& main, QWidget* parent = nullptr);
+
+    QImage picture() const override;
+    QList<QStringList> table() const override;
+
+    formes::EntrySet entrySet() const;
+    ConfusionMatrixWidget* matrix() const { return matrix_; }
+    QListWidget* thumbnails() const { return thumbnails_; }
+    // Shows the entries behind one cell, as a click on it would.
+    void showCell(int expected, int winner);
+
+  protected:
+    void refresh() override;
+
+  private:
+    void thumbnailClicked();
+
+    QLabel* rates_[3];
+    QLabel* heldOut_;
+    QComboBox* set_;
+    QTableWidget* perClass_;
+    ConfusionMatrixWidget* matrix_;
+    QLabel* cellTitle_;
+    QListWidget* thumbnails_;
+    int cellExpected_ = -1;
+    int cellWinner_ = -1;
+};
