@@ -1,0 +1,309 @@
+// The views of the analysis window through their real widgets: they leave the model
+// as it was, a click on a confusion cell and then on a thumbnail (or on a row of the
+// margins) selects the entry in the main window, they follow an automatic run while
+// it goes, their exports write valid files, and they show the command line's figures.
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QImage>
+#include <QLabel>
+#include <QListWidget>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "analysis/analysis_feed.h"
+#include "analysis/analysis_window.h"
+#include "analysis/confusion_matrix.h"
+#include "analysis/curve_view.h"
+#include "analysis/explanation_view.h"
+#include "analysis/margins_view.h"
+#include "analysis/results_view.h"
+#include "analysis/weights_view.h"
+#include "gui_test_main.h"
+#include "json_reader.h"
+#include "model_bytes.h"
+#include "network_file.h"
+#include "window_harness.h"
+
+namespace {
+
+// Three 8 x 8 classes and six shapes: two groups, the second with the images
+// lightened, so that the network gets some of them wrong.
+struct Fixture {
+    WindowHarness h;
+    QStringList classes;
+    QStringList shapes;
+
+    Fixture() {
+        classes = h.threeClassFiles();
+        h.addClasses(classes);
+        // The class images again, lightened in the second group.
+        for (int group = 0; group < 2; ++group)
+            for (int k = 0; k < 3; ++k) {
+                std::vector<std::uint8_t> levels(64);
+                for (int p = 0; p < 64; ++p) {
+                    const int dark = h.model.ClassImages[std::size_t(k) * 64 + std::size_t(p)];
+                    levels[std::size_t(p)] =
+                        std::uint8_t(group == 0 ? dark : std::min(255, dark + 120 + 2 * p));
+                }
+                shapes << h.writeGrey(QString("s%1%2.bmp").arg(group).arg(k), 8, 8, levels);
+            }
+        h.addShapes(shapes);
+    }
+
+    AnalysisWindow* open() {
+        h.window->openAnalysis();
+        AnalysisWindow* analysis = h.window->analysisWindow();
+        settle(analysis);
+        return analysis;
+    }
+    static void settle(AnalysisWindow* analysis) {
+        QTRY_VERIFY_WITH_TIMEOUT(analysis->feed()->latest() && !analysis->feed()->busy(), 5000);
+        QCoreApplication::processEvents();
+    }
+};
+
+QList<QStringList> ReadCsv(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    QList<QStringList> rows;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (!line.isEmpty()) rows << QString::fromUtf8(line).split(',');
+    return rows;
+}
+
+}  // namespace
+
+class AnalysisViewsTest : public QObject {
+    Q_OBJECT
+    QTemporaryDir settingsFolder_;
+
+  private slots:
+    void initTestCase() { qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit()); }
+
+    void theViewsComeInTheirOrder() {
+        Fixture f;
+        QTabWidget* tabs = f.open()->tabs();
+        QStringList titles;
+        for (int i = 0; i < 5; ++i) titles << tabs->tabText(i);
+        QCOMPARE(titles, (QStringList{"Poids", "Résultats", "Marges", "Explication", "Courbe"}));
+    }
+
+    // Every view shown, its controls used and both its exports written: not one byte
+    // of the model changes (the next "apprendre" still reads the latest recognition).
+    void theViewsNeverChangeTheModel() {
+        Fixture f;
+        f.h.clickRow("lsbTest", 4);
+        const std::vector<std::uint8_t> before = formes::testing::ModelBytes(f.h.model);
+        AnalysisWindow* analysis = f.open();
+        for (int tab = 0; tab < 5; ++tab) {
+            analysis->tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            auto* view = qobject_cast<AnalysisView*>(analysis->tabs()->widget(tab));
+            QVERIFY(view);
+            f.h.platform.saveAnswers << f.h.folder.filePath(QString("v%1.png").arg(tab))
+                                     << f.h.folder.filePath(QString("v%1.csv").arg(tab));
+            QVERIFY(view->exportPicture());
+            QVERIFY(view->exportTable());
+            QCOMPARE(formes::testing::ModelBytes(f.h.model), before);
+        }
+        analysis->weightsView()->findChild<QComboBox*>("cmbScale")->setCurrentIndex(1);
+        QTest::mouseMove(analysis->weightsView()->tiles(),
+                         analysis->weightsView()->tiles()->tileRect(1).center());
+        analysis->resultsView()->findChild<QComboBox*>("cmbEntrySet")->setCurrentIndex(2);
+        analysis->resultsView()->showCell(1, 1);
+        analysis->marginsView()->findChild<QCheckBox*>("cbWrongOnly")->setChecked(true);
+        QCOMPARE(formes::testing::ModelBytes(f.h.model), before);
+        QVERIFY(f.h.platform.errors.isEmpty());
+    }
+
+    void aClickOnAConfusionCellListsItsEntriesAndAThumbnailSelectsOne() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->resultsView());
+        ResultsView* results = analysis->resultsView();
+        // Class 2's entries: c2, s2 and s5 (2 and 5 modulo 3), wherever they were won.
+        const SnapshotPtr s = analysis->feed()->latest();
+        const int winner = s->entries[5].winner;  // shape s2 (after the three classes)
+        QTest::mouseClick(results->matrix(), Qt::LeftButton, {},
+                          results->matrix()->cellRect(2, winner).center());
+        QListWidget* thumbnails = results->thumbnails();
+        QVERIFY(thumbnails->count() >= 1);
+        int row = -1;
+        for (int i = 0; i < thumbnails->count(); ++i)
+            if (thumbnails->item(i)->text() == QStringLiteral("s02")) row = i;
+        QVERIFY(row >= 0);
+        QTest::mouseClick(thumbnails->viewport(), Qt::LeftButton, {},
+                          thumbnails->visualItemRect(thumbnails->item(row)).center());
+
+        // As a click on shape 2 in its list: selected, recognised, learnable.
+        QCOMPARE(f.h.list("lsbTest")->currentRow(), 2);
+        QCOMPARE(f.h.window->lastListClicked(), 1);
+        QCOMPARE(f.h.list("lsbResults")->count(), 3);
+        QVERIFY(f.h.button("btnLearn")->isEnabled());
+        QCOMPARE(f.h.model.Winner, winner);
+        // The explanation follows the main window's selection.
+        analysis->tabs()->setCurrentWidget(analysis->explanationView());
+        QCOMPARE(analysis->explanationView()->index(), 2);
+        QVERIFY(
+            analysis->explanationView()->findChild<QLabel*>("lbExplained")->text().contains("s02"));
+    }
+
+    void aClickOnAMarginRowSelectsTheEntry() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->marginsView());
+        QTableView* table = analysis->marginsView()->view();
+        // The first row is the closest call; find which entry it names.
+        const QString label = table->model()->index(0, MarginsModel::List).data().toString();
+        const bool isClass = label.startsWith("classe");
+        const int index = label.section(' ', -1).toInt();
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(0, 1)).center());
+        QCOMPARE(f.h.list(isClass ? "lsbLearn" : "lsbTest")->currentRow(), index);
+        QCOMPARE(f.h.window->lastListClicked(), isClass ? 0 : 1);
+        QVERIFY(f.h.button("btnLearn")->isEnabled());
+    }
+
+    // A run that never meets its rule, stopped after a while: the weights view and
+    // the curve are fed while it goes, between its steps.
+    void theViewsFollowAnAutomaticRunWhileItGoes() {
+        Fixture f;
+        // A third group of shapes, each the image of the next class: no network gets
+        // them all right, so the run goes on until the stop.
+        f.h.addShapes({f.classes[1], f.classes[2], f.classes[0]});
+        f.h.control<QCheckBox>("cbIncludeF")->setChecked(true);
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->weightsView());
+        QList<quint64> seenDuringRun;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            const SnapshotPtr s = analysis->weightsView()->snapshot();
+            if (s && s->run == AnalysisSnapshot::Run::During &&
+                (seenDuringRun.isEmpty() || seenDuringRun.last() != s->serial))
+                seenDuringRun << s->serial;
+        });
+        watcher.start(20);
+        QTimer::singleShot(1500,
+                           [&] { QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton); });
+        QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);
+        watcher.stop();
+        QVERIFY2(seenDuringRun.size() >= 3, qPrintable(QString::number(seenDuringRun.size())));
+        // At most a few per second: 1.5 s of run gives no more than about 7.
+        QVERIFY(seenDuringRun.size() <= 8);
+        Fixture::settle(analysis);
+        const std::vector<formes::RunPoint>& points = analysis->curveView()->points();
+        QVERIFY(points.size() >= 3);
+        QVERIFY(points.back().recognitions > points.front().recognitions);
+        // The last point is the run's end, with the counts the main window shows.
+        const QString recognitions = f.h.control<QLabel>("lbAArecon")->text().section(' ', 0, 0);
+        QCOMPARE(QString::number(points.back().recognitions), recognitions);
+        // And the weights shown are the run's final ones.
+        const SnapshotPtr last = analysis->feed()->latest();
+        QCOMPARE(formes::testing::ModelBytes(last->model).size(),
+                 formes::testing::ModelBytes(f.h.model).size());
+        QVERIFY(last->model.Weights == f.h.model.Weights);
+    }
+
+    void nothingIsAnalysedWhileTheWindowIsHidden() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        const quint64 serial = analysis->feed()->latest()->serial;
+        analysis->close();
+        QTest::mouseClick(f.h.button("btnInitialize"), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        QVERIFY(!analysis->feed()->busy());
+        QCOMPARE(analysis->feed()->latest()->serial, serial);
+        // Opened again, it analyses the network as it now stands.
+        f.h.window->openAnalysis();
+        Fixture::settle(analysis);
+        QVERIFY(analysis->feed()->latest()->serial > serial);
+        QVERIFY(analysis->feed()->latest()->model.Weights == f.h.model.Weights);
+    }
+
+    void exportsWriteAValidPictureAndTable() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->marginsView());
+        const QString png = f.h.folder.filePath("marges.png");
+        const QString csv = f.h.folder.filePath("marges.csv");
+        f.h.platform.saveAnswers << png << csv;
+        QTest::mouseClick(analysis->marginsView()->findChild<QPushButton*>("btnExportPng"),
+                          Qt::LeftButton);
+        QTest::mouseClick(analysis->marginsView()->findChild<QPushButton*>("btnExportCsv"),
+                          Qt::LeftButton);
+        QCOMPARE(f.h.platform.saveRequests.size(), 2);
+        QCOMPARE(f.h.platform.saveRequests[0].defaultSuffix, QStringLiteral("png"));
+        const QImage image(png);
+        QVERIFY(!image.isNull());
+        QCOMPARE(image.size(), analysis->marginsView()->view()->size());
+        const QList<QStringList> rows = ReadCsv(csv);
+        QCOMPARE(rows.size(), 1 + 9);  // the header, three classes and six shapes
+        QCOMPARE(rows[0].first(), QStringLiteral("rang"));
+        // A cancelled dialog writes nothing.
+        QTest::mouseClick(analysis->marginsView()->findChild<QPushButton*>("btnExportCsv"),
+                          Qt::LeftButton);
+        QCOMPARE(QDir(f.h.folder.path()).entryList({"*.csv"}).size(), 1);
+    }
+
+    // The window and formes-cli analyse, on the same images and the same network file.
+    void theWindowShowsTheCommandLinesFigures() {
+        Fixture f;
+        const QString ann = f.h.folder.filePath("n.ann");
+        QVERIFY(formes::SaveNetwork(f.h.model, ann.toStdString()).saved);
+        QStringList arguments{"analyse"};
+        for (const QString& c : f.classes) arguments << "--class" << c;
+        for (const QString& s : f.shapes) arguments << "--shape" << s;
+        arguments << "--ann" << ann;
+        QProcess cli;
+        cli.start(QStringLiteral(FORMES_CLI_PATH), arguments);
+        QVERIFY(cli.waitForFinished(20000));
+        QCOMPARE(cli.exitCode(), 0);
+        const formes::clitest::JsonValue json =
+            formes::clitest::ParseJson(cli.readAllStandardOutput().toStdString());
+
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->resultsView());
+        // The rates as the view shows them.
+        const char* labels[3] = {"lbRateClasses", "lbRateShapes", "lbRateAll"};
+        const char* keys[3] = {"classes", "shapes", "all"};
+        for (int i = 0; i < 3; ++i) {
+            const QString shown = analysis->resultsView()->findChild<QLabel*>(labels[i])->text();
+            const double rate = json["rates"][keys[i]].Number();
+            QVERIFY2(shown.startsWith(QLocale().toString(rate * 100, 'f', 1)),
+                     qPrintable(shown + " / " + QString::number(rate)));
+        }
+        // The confusion matrix and the per-class counts of the exported table.
+        const QList<QStringList> table = analysis->resultsView()->table();
+        for (int e = 0; e < 3; ++e) {
+            for (int w = 0; w < 3; ++w)
+                QCOMPARE(table[e + 1][w + 1].toLongLong(),
+                         json["confusion"].items[std::size_t(e)].items[std::size_t(w)].Integer());
+            QCOMPARE(table[e + 1][4].toLongLong(),
+                     json["per_class"].items[std::size_t(e)]["entries"].Integer());
+            QCOMPARE(table[e + 1][5].toLongLong(),
+                     json["per_class"].items[std::size_t(e)]["right"].Integer());
+        }
+        // Every entry's winner, runner-up and margin, to the last digit.
+        analysis->tabs()->setCurrentWidget(analysis->marginsView());
+        const QList<QStringList> margins = analysis->marginsView()->table();
+        QCOMPARE(margins.size(), 1 + int(json["entries"].items.size()));
+        for (const formes::clitest::JsonValue& entry : json["entries"].items) {
+            const QString label = QString::fromStdString(entry["entry"].text);
+            const auto row = std::find_if(margins.begin() + 1, margins.end(),
+                                          [&](const QStringList& r) { return r[1] == label; });
+            QVERIFY(row != margins.end());
+            QCOMPARE((*row)[4].toLongLong(), entry["winner"].Integer());
+            QCOMPARE((*row)[5].toLongLong(), entry["runner_up"].Integer());
+            QCOMPARE((*row)[8].toStdString(), entry["margin"].text);
+            QCOMPARE((*row)[9] == "true", entry["right"].boolean);
+        }
+    }
+};
+
+FORMES_GUI_TEST_MAIN(AnalysisViewsTest)
+#include "tst_analysis_views.moc"
