@@ -273,7 +273,8 @@ class AnalysisViewsTest : public QObject {
         const char* keys[3] = {"classes", "shapes", "all"};
         for (int i = 0; i < 3; ++i) {
             const QString shown = analysis->resultsView()->findChild<QLabel*>(labels[i])->text();
-            const double rate = json["rates"][keys[i]].Number();
+            // Read without the C library, which follows the process's locale here.
+            const double rate = QString::fromStdString(json["rates"][keys[i]].text).toDouble();
             QVERIFY2(shown.startsWith(QLocale().toString(rate * 100, 'f', 1)),
                      qPrintable(shown + " / " + QString::number(rate)));
         }
