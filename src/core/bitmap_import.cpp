@@ -1,8 +1,10 @@
 #include "bitmap_import.h"
 
 #include <algorithm>
+#include <new>
 
 #include "bmp/bmp_reader.h"
+#include "errors.h"
 #include "grey.h"
 #include "png/png_reader.h"
 #include "regular_file.h"
@@ -74,10 +76,14 @@ ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& pat
     // leaves the model untouched, and a long import is not quadratic.
     const std::size_t images = std::size_t(n);
     const std::size_t wanted = images + std::min(comingAfter, kMaxBatchRoom / pixels);
-    GrowCapacity(store, images * pixels, wanted * pixels);
-    if (isClass) {
-        const std::size_t block = std::size_t(model.BlockSize());
-        GrowCapacity(model.Weights, images * block, wanted * block);
+    try {
+        GrowCapacity(store, images * pixels, wanted * pixels);
+        if (isClass) {
+            const std::size_t block = std::size_t(model.BlockSize());
+            GrowCapacity(model.Weights, images * block, wanted * block);
+        }
+    } catch (const std::bad_alloc&) {
+        throw PlatformError(path + " : mémoire insuffisante");
     }
 
     store.resize(std::size_t(n) * pixels);

@@ -39,8 +39,9 @@ RgbImage ReadImageFile(const std::string& path, std::int32_t maxSide);
 // `comingAfter` is how many more files the caller will import into the same list
 // right after this one: the store (and the weights) grow for all of them at once,
 // so a batch is copied no more than once. Throws BitmapError for an unreadable
-// file and whatever initInterval() throws, with the counts, the stores and the
-// weights unchanged.
+// file, PlatformError "<path> : mémoire insuffisante" when the stores cannot grow,
+// and whatever initInterval() throws, with the counts, the stores and the weights
+// unchanged.
 ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& path,
                           const std::function<float()>& initInterval, RandomSource& random,
                           std::size_t comingAfter = 0);

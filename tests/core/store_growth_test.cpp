@@ -4,8 +4,12 @@
 // times, a batch once.
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
@@ -14,6 +18,14 @@
 #include "bitmap_import.h"
 #include "bmp_writer.h"
 #include "errors.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+#define FORMES_SANITIZED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FORMES_SANITIZED 1
+#endif
+#endif
 
 namespace formes {
 namespace {
@@ -130,6 +142,53 @@ TEST_F(ImportGrowth, ABatchIsPlacedOnce) {
     EXPECT_EQ(model_.ClassImages.data(), classes);
     EXPECT_EQ(model_.Weights.data(), weights);
     EXPECT_EQ(model_.ClassImages.size(), 100u * 16);
+}
+
+// A store that cannot grow, in a child whose address space is bounded: the import
+// fails with a message naming the file, and the model stays as it was.
+TEST_F(ImportGrowth, StoreThatCannotGrowIsAClearErrorWithTheModelUnchanged) {
+#ifdef FORMES_SANITIZED
+    GTEST_SKIP() << "the address space is not bounded under the sanitizers";
+#endif
+    const std::string big = (dir_ / "big.bmp").string();
+    testing::WriteUniformBmp(big, 160, 160, 7);
+    // 400 shapes of 160 x 160: 10 MB, held exactly, so that the next one needs a
+    // new block of the same size.
+    ASSERT_EQ(ImportBitmap(
+                  model_, ListKind::Shapes, big, [] { return 0.1f; }, random_, 399)
+                  .outcome,
+              ImportOutcome::Imported);
+    for (int i = 1; i < 400; ++i) {
+        ImportBitmap(
+            model_, ListKind::Shapes, big, [] { return 0.1f; }, random_, 399 - std::size_t(i));
+    }
+    ASSERT_EQ(model_.ShapeImages.capacity(), model_.ShapeImages.size());
+
+    const pid_t child = fork();
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        const rlim_t room = pages * std::uint64_t(sysconf(_SC_PAGESIZE)) + (4u << 20);
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_AS, &limit);
+        const std::size_t before = model_.ShapeImages.size();
+        try {
+            ImportBitmap(
+                model_, ListKind::Shapes, big, [] { return 0.1f; }, random_);
+        } catch (const PlatformError& e) {
+            const bool unchanged = model_.ShapeCount == 400 && model_.ShapeImages.size() == before;
+            _exit(std::string(e.what()) == big + " : mémoire insuffisante" && unchanged ? 0 : 1);
+        } catch (...) {
+            _exit(2);
+        }
+        _exit(3);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: other message or model changed, 2: other error, "
+                                         "3: imported";
 }
 
 }  // namespace
