@@ -161,8 +161,11 @@ bool History::moveTo(std::size_t target, AnnModel& model, ShownState& shown) {
 }
 
 bool SameState(const HistoryState& state, const AnnModel& model, const ShownState& shown) {
-    return state.classCount == model.ClassCount && state.width == model.ShapeWidth &&
-           state.height == model.ShapeHeight && state.weights.size() == model.Weights.size() &&
+    // Without classes nothing has a size: an empty class list is the same at any.
+    const bool sameSize = state.classCount == 0 ||
+                          (state.width == model.ShapeWidth && state.height == model.ShapeHeight);
+    return state.classCount == model.ClassCount && sameSize &&
+           state.weights.size() == model.Weights.size() &&
            std::memcmp(state.weights.data(), model.Weights.data(),
                        state.weights.size() * sizeof(float)) == 0 &&
            SameClassList(*state.classes, model, shown);

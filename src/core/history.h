@@ -148,8 +148,8 @@ class History {
 };
 
 // Whether the model and the shown class names are those of the state, bit for bit:
-// the class count, the class images and names, every weight and Output. The figures
-// are not compared.
+// the class count, the image size (when there are classes), the class images and
+// names, every weight and Output. The figures are not compared.
 bool SameState(const HistoryState& state, const AnnModel& model, const ShownState& shown);
 
 }  // namespace formes

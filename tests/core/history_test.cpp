@@ -277,6 +277,11 @@ TEST(History, ACapturedStateIsTheSameUntilABitOfTheNetworkOrTheClassListChanges)
     changed = Session();
     changed.removeClass(2);
     EXPECT_FALSE(SameState(captured, changed.model, changed.shown));
+
+    // No class, no size: the first image of a new size into empty lists changes
+    // nothing that the history keeps.
+    const HistoryState empty = History().capture(MakeModel(8, 8, {}), {});
+    EXPECT_TRUE(SameState(empty, MakeModel(16, 16, {}), {}));
 }
 
 TEST(History, ItFitsTheModelWhileTheImageSizeStays) {

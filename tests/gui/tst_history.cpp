@@ -415,6 +415,12 @@ class HistoryTest : public QObject {
     void aNewImageSizeEndsTheHistoryWithANote() {
         WindowHarness h;
         Activate(h);
+        // Into a fresh window: no class, so nothing recorded and nothing to end.
+        h.addShapes({h.writePlain("s.bmp", 4, 4, 0)});
+        h.clickRow("lsbTest", 0);
+        QTest::keyClick(h.list("lsbTest"), Qt::Key_Delete);
+        QCOMPARE(int(h.window->history().size()), 0);
+        QVERIFY(h.window->history().note().empty());
         h.addClasses({h.writePlain("petit.bmp", 8, 8, 0)});
         h.clickRow("lsbLearn", 0);
         QTest::keyClick(h.list("lsbLearn"), Qt::Key_Delete);

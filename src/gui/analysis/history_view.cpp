@@ -100,9 +100,7 @@ HistoryView::HistoryView(TF& mainWindow, QWidget* parent) : QWidget(parent), mai
     connect(&main_, &TF::historyChanged, this, &HistoryView::reload);
     // The current point's figures are the main window's: they change with it.
     connect(&main_, &TF::networkChanged, this, [this] { rows_->refreshCurrent(); });
-    // The run is marked as going once it has begun its loop, after this signal; the
-    // run's first dispatch of events finds it going.
-    connect(&main_, &TF::autoRunStarted, this, &HistoryView::updateActions, Qt::QueuedConnection);
+    connect(&main_, &TF::autoRunStarted, this, &HistoryView::updateActions);
     connect(&main_, &TF::autoRunFinished, this, [this] {
         rows_->refreshCurrent();
         updateActions();
