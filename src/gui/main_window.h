@@ -15,6 +15,7 @@
 #include <optional>
 
 #include "ann_model.h"
+#include "auto_learning.h"
 #include "history.h"
 #include "learning.h"
 #include "random_weights.h"
@@ -69,6 +70,19 @@ class TF : public QWidget {
     QString entryText(formes::ListKind list, int index) const;
     // The desktop that answers this window's dialogs and message boxes.
     Platform& platform() const { return platform_; }
+
+    // Repeated runs in the analysis window (main_window_repeat.cpp). The options of
+    // "apprentissage auto" and the init interval as the panel's fields say now;
+    // throw the conversion error of a field that is not a number.
+    formes::AutoLearningOptions autoRunOptions() const;
+    float initInterval() const { return readInitInterval(); }
+    formes::Continuity continuity() const { return readContinuity(); }
+    // Puts the weights of a repeated run into the model, as one change of the
+    // history, and shows its figures; `before` is the model the run started from.
+    // Refused (false, with a message) during an automatic run or once the lists
+    // no longer hold the images the run learned.
+    bool keepRepeatedRun(const formes::AnnModel& before, const std::vector<float>& weights,
+                         const QString& label);
 
     // The history of the weights (main_window_history.cpp): undo, redo and a jump to
     // any of its points, as Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y and the "Historique" view

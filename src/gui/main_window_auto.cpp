@@ -69,13 +69,7 @@ void TF::btnAutoLearnClick() {
         formes::InitializeWeights(model_, random_, readInitInterval());
     emit networkChanged();
 
-    formes::AutoLearningOptions options;
-    options.threshold = readThreshold();
-    options.includeShapes = includeShapes();
-    options.order = ui->rbAAtypeSSP->isChecked() ? formes::PresentationOrder::RestartAfterFailure
-                                                 : formes::PresentationOrder::Sequential;
-    options.stopRule =
-        ui->rbAAarretE2->isChecked() ? formes::StopRule::Margin : formes::StopRule::Correct;
+    const formes::AutoLearningOptions options = autoRunOptions();
 
     formes::AutoLearningResult result;
     {
@@ -120,3 +114,14 @@ void TF::btnAutoLearnClick() {
 }
 
 void TF::rbAAarretJusteClick() { updateActions(); }
+
+formes::AutoLearningOptions TF::autoRunOptions() const {
+    formes::AutoLearningOptions options;
+    options.threshold = readThreshold();
+    options.includeShapes = includeShapes();
+    options.order = ui->rbAAtypeSSP->isChecked() ? formes::PresentationOrder::RestartAfterFailure
+                                                 : formes::PresentationOrder::Sequential;
+    options.stopRule =
+        ui->rbAAarretE2->isChecked() ? formes::StopRule::Margin : formes::StopRule::Correct;
+    return options;
+}

@@ -14,6 +14,7 @@
 #include "history_view.h"
 #include "main_window.h"
 #include "margins_view.h"
+#include "repeat_view.h"
 #include "results_view.h"
 #include "ui_analysis_window.h"
 #include "weights_view.h"
@@ -56,6 +57,7 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
     }
     addView(new DrawingView(mainWindow), QStringLiteral("Dessin"));
     addView(new HistoryView(mainWindow), QStringLiteral("Historique"));
+    addView(new RepeatView(mainWindow), QStringLiteral("Répéter"));
 }
 
 AnalysisWindow::~AnalysisWindow() = default;

@@ -1,0 +1,230 @@
+#include "repeat_view.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "guarded.h"
+#include "main_window.h"
+#include "random_weights.h"
+
+namespace {
+
+const QString kRepeatCaption = QStringLiteral("répéter");
+const QString kCancelCaption = QStringLiteral("annuler");
+
+enum Column { kSeed, kLearnings, kRecognitions, kEnd, kWinning, kGap, kRunnerUp, kRunnerUpMin };
+
+}  // namespace
+
+RepeatView::RepeatView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_(mainWindow) {
+    setObjectName(QStringLiteral("RepeatView"));
+    runs_ = new QSpinBox;
+    runs_->setObjectName(QStringLiteral("sbRepeatRuns"));
+    runs_->setRange(1, 1000);
+    runs_->setValue(10);
+    firstSeed_ = new QSpinBox;
+    firstSeed_->setObjectName(QStringLiteral("sbRepeatSeed"));
+    firstSeed_->setRange(0, std::numeric_limits<int>::max());
+    firstSeed_->setValue(1);
+    stepCap_ = new QSpinBox;
+    stepCap_->setObjectName(QStringLiteral("sbRepeatStepCap"));
+    stepCap_->setRange(1, std::numeric_limits<int>::max());
+    stepCap_->setValue(100000);
+    stepCap_->setToolTip(QStringLiteral("un essai arrivé à ce pas s'arrête, comme après « stop »"));
+
+    repeat_ = new QPushButton(kRepeatCaption);
+    repeat_->setObjectName(QStringLiteral("btnRepeat"));
+    keep_ = new QPushButton(QStringLiteral("garder ce réseau"));
+    keep_->setObjectName(QStringLiteral("btnRepeatKeep"));
+    progress_ = new QProgressBar;
+    progress_->setObjectName(QStringLiteral("pbRepeat"));
+    progress_->setValue(0);
+    summary_ = new QLabel;
+    summary_->setObjectName(QStringLiteral("lbRepeatSummary"));
+
+    table_ = new QTableWidget(0, 8);
+    table_->setObjectName(QStringLiteral("tblRepeat"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("graine"), QStringLiteral("apprentissages"),
+                                       QStringLiteral("reconnaissances"), QStringLiteral("fin"),
+                                       QStringLiteral("trouvé moy."), QStringLiteral("ecart moy."),
+                                       QStringLiteral("ecart 2° moy."),
+                                       QStringLiteral("ecart 2° min.")});
+    table_->verticalHeader()->hide();
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("essais"), runs_);
+    form->addRow(QStringLiteral("première graine"), firstSeed_);
+    form->addRow(QStringLiteral("pas max. par essai"), stepCap_);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(repeat_);
+    buttons->addWidget(progress_, 1);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(new QLabel(QStringLiteral(
+        "Les options de l'apprentissage auto, chaque essai depuis des poids tirés de sa graine, "
+        "sur une copie : le réseau de la fenêtre principale ne change pas.")));
+    layout->itemAt(0)->widget()->setProperty("wordWrap", true);
+    layout->addLayout(form);
+    layout->addLayout(buttons);
+    layout->addWidget(table_, 1);
+    layout->addWidget(summary_);
+    layout->addWidget(keep_, 0, Qt::AlignLeft);
+
+    connect(repeat_, &QPushButton::clicked, this,
+            [this] { guarded(this, main_.platform(), [&] { repeatClicked(); }); });
+    connect(keep_, &QPushButton::clicked, this,
+            [this] { guarded(this, main_.platform(), [&] { keepClicked(); }); });
+    connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateActions(); });
+    connect(&main_, &TF::networkChanged, this, [this] { updateActions(); });
+    connect(&main_, &TF::autoRunStarted, this, [this] { updateActions(); });
+    connect(&main_, &TF::autoRunFinished, this, [this] { updateActions(); });
+    updateActions();
+}
+
+RepeatView::~RepeatView() {
+    cancel_ = true;
+    if (worker_.joinable()) worker_.join();
+}
+
+void RepeatView::repeatClicked() {
+    if (busy()) {
+        cancel_ = true;  // the runs under way stop at their next step
+        return;
+    }
+    const formes::AnnModel& model = main_.model();
+    if (model.ClassCount == 0) return;
+    // The fields are read now, as a run of "apprentissage auto" reads them.
+    interval_ = main_.initInterval();
+    options_ = formes::RepeatedRunsOptions{};
+    options_.run = main_.autoRunOptions();
+    options_.includeShapesInEvaluation = options_.run.includeShapes;
+    options_.maxSteps = stepCap_->value();
+    continuity_ = main_.continuity();
+    copy_ = model;
+    start(Job::Batch, std::uint32_t(firstSeed_->value()), runs_->value());
+}
+
+void RepeatView::keepClicked() {
+    const int row = table_->currentRow();
+    if (busy() || !shown_ || row < 0 || row >= int(shown_->runs.size())) return;
+    start(Job::Keep, shown_->runs[std::size_t(row)].seed, 1);
+}
+
+void RepeatView::start(Job job, std::uint32_t firstSeed, std::int32_t runs) {
+    formes::RepeatedRunsOptions options = options_;
+    options.firstSeed = firstSeed;
+    options.runs = runs;
+    options.keepWeights = job == Job::Keep;
+    cancel_ = false;
+    progress_->setRange(0, runs);
+    progress_->setValue(0);
+    if (job == Job::Batch) {
+        table_->setRowCount(0);
+        summary_->clear();
+        shown_.reset();
+    }
+    repeat_->setText(kCancelCaption);
+
+    formes::RepeatedRunsCallbacks callbacks;
+    const float interval = interval_;
+    const formes::Continuity continuity = continuity_;
+    callbacks.prepare = [interval](formes::AnnModel& model, std::uint32_t seed) {
+        formes::RandomSource random;
+        random.Seed(seed);
+        formes::InitializeWeights(model, random, interval);
+    };
+    callbacks.continuity = [continuity] { return continuity; };
+    callbacks.progress = [this](std::int32_t done) {
+        QMetaObject::invokeMethod(
+            this, [this, done] { progress_->setValue(done); }, Qt::QueuedConnection);
+    };
+    callbacks.cancel = &cancel_;
+    worker_ = std::thread([this, job, options, callbacks] {
+        std::shared_ptr<formes::RepeatedRunsResult> result;
+        std::exception_ptr error;
+        try {
+            result = std::make_shared<formes::RepeatedRunsResult>(
+                formes::RunRepeated(copy_, options, callbacks));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        QMetaObject::invokeMethod(
+            this, [this, job, result, error] { finished(job, result, error); },
+            Qt::QueuedConnection);
+    });
+    updateActions();
+}
+
+void RepeatView::finished(Job job, std::shared_ptr<formes::RepeatedRunsResult> result,
+                          std::exception_ptr error) {
+    worker_.join();
+    repeat_->setText(kRepeatCaption);
+    updateActions();
+    guarded(this, main_.platform(), [&] {
+        if (error) std::rethrow_exception(error);
+        if (job == Job::Batch) {
+            shown_ = std::move(*result);
+            showResult(*shown_);
+        } else if (!result->runs.empty()) {
+            const formes::RepeatedRun& run = result->runs.front();
+            main_.keepRepeatedRun(copy_, run.weights,
+                                  QStringLiteral("répéter : graine %1").arg(run.seed));
+        }
+    });
+    updateActions();
+}
+
+void RepeatView::showResult(const formes::RepeatedRunsResult& result) {
+    const std::string separator = QLocale().decimalPoint().toStdString();
+    table_->setRowCount(int(result.runs.size()));
+    for (int row = 0; row < int(result.runs.size()); ++row) {
+        const formes::RepeatedRun& run = result.runs[std::size_t(row)];
+        formes::EvaluationTexts texts;
+        if (run.evaluation) {
+            texts = formes::FormatEvaluation(*run.evaluation, separator);
+            if (!run.evaluation->gapMean) texts.gapMean.clear();
+        }
+        const QStringList cells{
+            QString::number(run.seed),
+            QString::number(run.result.learnings),
+            QString::number(run.result.recognitions),
+            run.result.stopped ? QStringLiteral("arrêté") : QStringLiteral("règle"),
+            QString::fromStdString(texts.winningMean),
+            QString::fromStdString(texts.gapMean),
+            QString::fromStdString(texts.runnerUpGapMean),
+            QString::fromStdString(texts.runnerUpGapMin)};
+        for (int column = 0; column < cells.size(); ++column) {
+            auto* item = new QTableWidgetItem(cells[column]);
+            if (column != kEnd) item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            table_->setItem(row, column, item);
+        }
+    }
+    // The median of whole counts is whole or half-way between two.
+    const double m = result.medianRecognitions;
+    const QString median = m == double(std::int64_t(m)) ? QString::number(std::int64_t(m))
+                                                        : QLocale().toString(m, 'f', 1);
+    summary_->setText(QStringLiteral("%1 essais%2, %3 arrivés à la règle, médiane %4 "
+                                     "reconnaissances")
+                          .arg(result.runs.size())
+                          .arg(result.cancelled ? QStringLiteral(" (annulé)") : QString())
+                          .arg(result.metRule)
+                          .arg(median));
+}
+
+void RepeatView::updateActions() {
+    const bool idle = !busy();
+    repeat_->setEnabled(!idle || (main_.model().ClassCount > 0 && !main_.autoLearningRunning()));
+    keep_->setEnabled(idle && shown_ && table_->currentRow() >= 0 && !main_.autoLearningRunning());
+    for (QSpinBox* box : {runs_, firstSeed_, stepCap_}) box->setEnabled(idle);
+}

@@ -1,0 +1,71 @@
+#pragma once
+// "Répéter": automatic runs repeated from consecutive seeds, on a copy of the
+// model and on all the cores, with the main window's options of "apprentissage
+// auto", a cap on each run's steps, a progress bar and a cancel. The main window's
+// network is untouched until the user keeps one of the runs, which is then run
+// again from its seed (the same bits) and put into the model as one change of
+// the history.
+
+#include <QWidget>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "ann_model.h"
+#include "repeated_runs.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSpinBox;
+class QTableWidget;
+class TF;
+
+class RepeatView : public QWidget {
+    Q_OBJECT
+  public:
+    explicit RepeatView(TF& mainWindow, QWidget* parent = nullptr);
+    ~RepeatView() override;  // cancels and waits for the runs under way
+
+    QSpinBox* runsBox() const { return runs_; }
+    QSpinBox* firstSeedBox() const { return firstSeed_; }
+    QSpinBox* stepCapBox() const { return stepCap_; }
+    QPushButton* repeatButton() const { return repeat_; }
+    QPushButton* keepButton() const { return keep_; }
+    QTableWidget* table() const { return table_; }
+    QProgressBar* progress() const { return progress_; }
+    QLabel* summary() const { return summary_; }
+    bool busy() const { return worker_.joinable(); }
+
+  private:
+    // One job on the worker thread: the whole batch, or the one run to keep again.
+    enum class Job { Batch, Keep };
+    void repeatClicked();
+    void keepClicked();
+    void start(Job job, std::uint32_t firstSeed, std::int32_t runs);
+    void finished(Job job, std::shared_ptr<formes::RepeatedRunsResult> result,
+                  std::exception_ptr error);
+    void showResult(const formes::RepeatedRunsResult& result);
+    void updateActions();
+
+    TF& main_;
+    QSpinBox* runs_ = nullptr;
+    QSpinBox* firstSeed_ = nullptr;
+    QSpinBox* stepCap_ = nullptr;
+    QPushButton* repeat_ = nullptr;
+    QPushButton* keep_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QLabel* summary_ = nullptr;
+
+    // What the batch ran on and with: the copy taken at its start, and its options.
+    formes::AnnModel copy_;
+    formes::RepeatedRunsOptions options_;
+    float interval_ = 0;
+    formes::Continuity continuity_;
+    std::optional<formes::RepeatedRunsResult> shown_;
+
+    std::thread worker_;
+    std::atomic<bool> cancel_{false};
+};
