@@ -11,6 +11,7 @@
 #include "app_look.h"
 #include "main_window.h"
 #include "platform/qt_platform.h"
+#include "qt_translations.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -19,6 +20,9 @@ int main(int argc, char* argv[]) {
     // and to every message box instead.
     QApplication::setApplicationName(QStringLiteral("formes"));
     InstallFormesStyle(app);
+    // The program's own texts are French; the standard dialogs' follow the user's
+    // locale (LANG).
+    InstallQtTranslations(app, QLocale::system());
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/formes.png")));
 
     QtPlatform platform;

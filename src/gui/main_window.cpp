@@ -72,6 +72,15 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
                             resultsPalette.color(QPalette::Active, QPalette::Base));
     ui->lsbResults->setPalette(resultsPalette);
 
+    // The four figures are display only, yet must stay readable: unavailable fields
+    // draw grey text on grey (1.6:1), so theirs keeps the normal text colour.
+    for (QLineEdit* figure : {ui->edResEval1, ui->edResEval2, ui->edResEval3, ui->edResEval4}) {
+        QPalette palette = figure->palette();
+        palette.setColor(QPalette::Disabled, QPalette::Text,
+                         palette.color(QPalette::Active, QPalette::Text));
+        figure->setPalette(palette);
+    }
+
     // The preview's frame and the help/quit box stand on the workspace grey.
     ui->Shape1->setStyleSheet(
         QStringLiteral("QFrame#Shape1 { background-color: %1; border: 1px solid black; }")

@@ -9,17 +9,40 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QFontMetrics>
+#include <QHash>
 #include <QLabel>
 #include <QLocale>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
+#include <QTranslator>
+#include <cmath>
 
 #include "gui_test_main.h"
 #include "list_delegates.h"
+#include "qt_translations.h"
 #include "window_harness.h"
+
+namespace {
+
+// The contrast of two colours as readability guidelines measure it (WCAG 2).
+double ContrastRatio(QRgb a, QRgb b) {
+    const auto luminance = [](QRgb c) {
+        const auto linear = [](int v) {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(qRed(c)) + 0.7152 * linear(qGreen(c)) + 0.0722 * linear(qBlue(c));
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+}  // namespace
 
 class StartupTest : public QObject {
     Q_OBJECT
@@ -114,6 +137,29 @@ class StartupTest : public QObject {
         QCOMPARE(h.edit("edIntInit")->text(), init);
         QCOMPARE(h.edit("edContMin")->text(), limit);
         QCOMPARE(h.edit("edAAarretE2")->text(), QString("5"));
+    }
+
+    // Display only, yet readable: the text of the four figures stands out from their
+    // background by at least the usual 4.5:1 contrast of readable text.
+    void theFiguresAreUnavailableButReadable() {
+        WindowHarness h;
+        for (const char* name : {"edResEval1", "edResEval2", "edResEval3", "edResEval4"}) {
+            QLineEdit* figure = h.edit(name);
+            QVERIFY(!figure->isEnabled());
+            figure->setText("62,2");
+            const QImage picture =
+                figure->grab().toImage().copy(figure->rect().adjusted(3, 3, -3, -3));
+            QHash<QRgb, int> counts;
+            for (int y = 0; y < picture.height(); ++y)
+                for (int x = 0; x < picture.width(); ++x) ++counts[picture.pixel(x, y)];
+            QRgb background = counts.begin().key();
+            for (auto it = counts.begin(); it != counts.end(); ++it)
+                if (it.value() > counts[background]) background = it.key();
+            double contrast = 1;
+            for (auto it = counts.begin(); it != counts.end(); ++it)
+                contrast = std::max(contrast, ContrastRatio(it.key(), background));
+            QVERIFY2(contrast >= 4.5, qPrintable(QString("%1: %2:1").arg(name).arg(contrast)));
+        }
     }
 
     void resultsRowHeightRule_data() {
@@ -295,6 +341,24 @@ class StartupTest : public QObject {
         QVERIFY(help.open(QIODevice::ReadOnly));
         QVERIFY2(QString::fromUtf8(help.readAll()).contains(h.platform.errors.first()),
                  qPrintable(h.platform.errors.first()));
+    }
+
+    // Qt's own texts follow the user's locale: the standard buttons of the message
+    // boxes and the labels of the file dialogs.
+    void theStandardDialogsSpeakTheUsersLanguage() {
+        QTranslator* french =
+            InstallQtTranslations(*qApp, QLocale(QLocale::French, QLocale::France));
+        QVERIFY2(french, "qtbase_fr.qm is missing (qt6-translations-l10n)");
+        QMessageBox box(QMessageBox::NoIcon, kApplicationTitle, "texte",
+                        QMessageBox::Ok | QMessageBox::Cancel);
+        const QString cancel = box.button(QMessageBox::Cancel)->text();
+        QFileDialog dialog;
+        dialog.setOption(QFileDialog::DontUseNativeDialog);
+        const QString lookIn = dialog.findChild<QLabel*>("lookInLabel")->text();
+        QCoreApplication::removeTranslator(french);
+        delete french;
+        QCOMPARE(cancel, QString("Annuler"));
+        QCOMPARE(lookIn, QString("Voir dans :"));
     }
 
     void aboutShowsTheBoxModally() {
