@@ -166,8 +166,8 @@ bool SameState(const HistoryState& state, const AnnModel& model, const ShownStat
                           (state.width == model.ShapeWidth && state.height == model.ShapeHeight);
     return state.classCount == model.ClassCount && sameSize &&
            state.weights.size() == model.Weights.size() &&
-           std::memcmp(state.weights.data(), model.Weights.data(),
-                       state.weights.size() * sizeof(float)) == 0 &&
+           (state.weights.empty() || std::memcmp(state.weights.data(), model.Weights.data(),
+                                                 state.weights.size() * sizeof(float)) == 0) &&
            SameClassList(*state.classes, model, shown);
 }
 

@@ -17,7 +17,8 @@ const HistoryClock::time_point kT0{};
 
 // The bits of every weight and Output: equal floats are not enough (-0 and 0, NaN).
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 EvaluationTexts Figures(const std::string& winning) { return {winning, "1", "2", "3"}; }

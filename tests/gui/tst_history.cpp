@@ -45,7 +45,8 @@ Shown Take(const WindowHarness& h) {
 
 // Bit for bit: -0 against 0 and NaNs count.
 bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
+    return a.size() == b.size() &&
+           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
 }
 
 void ExpectShown(const WindowHarness& h, const Shown& expected, int point) {
