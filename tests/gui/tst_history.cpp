@@ -429,6 +429,9 @@ class HistoryTest : public QObject {
         h.addShapes({h.writePlain("grand.bmp", 16, 16, 0)});
         QCOMPARE(int(h.window->history().size()), 0);
         QVERIFY(QString::fromStdString(h.window->history().note()).contains("16 x 16"));
+        auto* note = OpenView(h)->findChild<QLabel*>("lbHistoryNote");
+        QVERIFY(note->isVisible());
+        QVERIFY2(note->text().contains("historique effacé"), qPrintable(note->text()));
         Undo(h);
         QCOMPARE(h.model.ClassCount, 0);
         QCOMPARE(h.model.ShapeWidth, 16);
