@@ -6,6 +6,8 @@
 #include <set>
 #include <string_view>
 
+#include "worker_pool.h"
+
 namespace formes::cli {
 namespace {
 
@@ -18,7 +20,7 @@ const std::map<std::string_view, Command> kCommands = {
 // Options every model command takes: the inputs and the window's fields.
 const std::set<std::string_view> kModelOptions = {
     "--class", "--shape",         "--classes",    "--shapes",         "--ann",
-    "--seed",  "--init-interval", "--continuity", "--include-shapes",
+    "--seed",  "--init-interval", "--continuity", "--include-shapes", "--threads",
 };
 
 const std::set<std::string_view> kFlags = {"--include-shapes", "--no-init"};
@@ -78,7 +80,12 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
         options.saveAnnFile = value;
     else if (name == "--seed")
         options.seed = ParseInteger<std::uint32_t>(name, value, 0);
-    else if (name == "--init-interval")
+    else if (name == "--threads") {
+        options.threads = ParseThreadCount(value);
+        if (!options.threads)
+            throw UsageError("--threads needs a whole number from 1 to 1024, not \"" + value +
+                             "\"");
+    } else if (name == "--init-interval")
         options.initInterval = value;
     else if (name == "--continuity") {
         options.continuityEnabled = true;

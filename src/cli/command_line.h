@@ -46,6 +46,7 @@ struct CliOptions {
     std::optional<std::string> annFile;      // --ann
     std::optional<std::string> saveAnnFile;  // --save-ann
     std::optional<std::uint32_t> seed;       // --seed; the clock when absent
+    std::optional<int> threads;              // --threads; the hardware's when absent
 
     // The window's numeric fields, kept as text and read (with a point as the
     // decimal separator) where the window would read them.

@@ -55,6 +55,9 @@ Inputs (recognize, learn, evaluate, auto, analyse, report), in this order:
                     "charger ANN" does (same class count and image size needed)
   --seed N          seed of the random source, 0..4294967295 (default: the clock);
                     applied before the imports, which draw the new neurons' weights
+  --threads N       threads for evaluations and large recognitions, 1..1024
+                    (default: the hardware's); 1 runs everything on one thread,
+                    and every count gives the same results
 
 The window's fields (numbers with a point as the decimal separator):
   --init-interval R the init interval (default 0.1)

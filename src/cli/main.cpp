@@ -9,6 +9,7 @@
 #include "command_line.h"
 #include "commands.h"
 #include "help_text.h"
+#include "worker_pool.h"
 
 namespace {
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
             std::cout << kHelpText;
             return Written();
         }
+        if (options.threads) formes::SetDefaultThreads(*options.threads);
         RunCommand(options, std::cout);
         return Written();
     } catch (const UsageError& error) {

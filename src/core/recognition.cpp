@@ -1,8 +1,10 @@
 #include "recognition.h"
 
+#include <algorithm>
 #include <cfenv>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 
 #include "fp_order.h"
 
@@ -25,85 +27,193 @@ constexpr std::int32_t kMaxGroup = 10;
 // flags costs as much as summing a small image.
 constexpr std::int32_t kChunkGroups = 8;
 
-// One neuron's sum, one pixel after the other; used when a group raised a fault,
-// to find the neuron that raised it.
-float NeuronSum(const std::uint8_t* image, const float* weights, std::int32_t pixels) {
-    float sum = 0;
-    for (std::int32_t p = 0; p < pixels; ++p) {
-        const long double product = static_cast<long double>(255 - image[p]) * weights[p];
-        sum = static_cast<float>(product * kInverse255 + sum);
+// Pixels whose weights are checked together before their white pixels are left
+// out: the weights of a group of neurons over a block stay in the first-level cache
+// between the check and the sums.
+constexpr std::int32_t kBlock = 512;
+
+// The largest image whose non-white pixels are listed (the largest importable);
+// larger images, possible only in tests, are summed over every pixel.
+constexpr std::int32_t kMaxListed = 160 * 160;
+constexpr std::int32_t kMaxBlocks = (kMaxListed + kBlock - 1) / kBlock;
+
+// Below this many multiply-adds (about 0.3 ms) one recognition stays on one thread:
+// waking the pool would cost more than it saves.
+constexpr std::int64_t kParallelWork = 300'000;
+
+// The fewest neurons per thread when a recognition is shared: below it the chains
+// of one thread are too few to keep the x87 unit busy.
+constexpr std::int32_t kMinShare = 4;
+
+// The most neurons a shared recognition sums at once (its sums lie on the stack).
+constexpr std::int32_t kMaxSharedNeurons = 4096;
+
+// A wider version of a loop for processors that have it, chosen when the program
+// loads; not under ThreadSanitizer, which cannot run the chooser that early.
+#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#define FORMES_WIDE_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define FORMES_WIDE_CLONES
+#endif
+
+// Whether any of `count` floats is an infinity or a NaN: the exponent's bits all set.
+FORMES_WIDE_CLONES bool AnyNonFinite(const float* values, std::int32_t count) {
+    std::uint32_t any = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        std::uint32_t bits;
+        std::memcpy(&bits, values + i, sizeof bits);
+        // An all-ones exponent carries into the sign bit, any other does not.
+        any |= (bits & 0x7f800000u) + 0x00800000u;
     }
-    return sum;
+    return (any & 0x80000000u) != 0;
 }
 
-// The sums of G neurons whose blocks lie `stride` floats apart. Each sum is the same
-// serial chain as in NeuronSum; the chains are only interleaved.
+// The pixels of one image that enter the sums. A white pixel's term is ±0, and
+// adding ±0 to a float sum gives the same float (at most a zero's sign changes,
+// which no output shows), so white pixels are left out wherever the weights they
+// meet are finite; an infinite or NaN weight on a white pixel (0 x inf raises the
+// invalid operation, 0 x NaN is NaN) makes its block summed over every pixel.
+struct PixelPlan {
+    const std::uint8_t* image = nullptr;
+    std::int32_t pixels = 0;
+    bool listed = false;                 // false: every pixel of every block
+    bool weightsFinite = false;          // known for the whole matrix: no check per block
+    std::int32_t listedEnd[kMaxBlocks];  // per block, the end of its pixels in `index`
+    std::uint16_t index[kMaxListed];     // the non-white pixels, in pixel order
+
+    PixelPlan(const std::uint8_t* image, std::int32_t pixels, bool weightsFinite)
+        : image(image), pixels(pixels), weightsFinite(weightsFinite) {
+        if (pixels > kMaxListed) return;
+        std::int32_t n = 0;
+        for (std::int32_t b0 = 0, block = 0; b0 < pixels; b0 += kBlock, ++block) {
+            const std::int32_t b1 = std::min(b0 + kBlock, pixels);
+            for (std::int32_t p = b0; p < b1; ++p) {
+                index[n] = std::uint16_t(p);
+                n += image[p] != 255;
+            }
+            listedEnd[block] = n;
+        }
+        // An image with few white pixels is summed the plain way: the list and the
+        // checks would cost more than the pixels they leave out.
+        listed = n <= pixels - pixels / 8;
+    }
+
+    std::int64_t Work(std::int32_t neurons) const {
+        const std::int32_t count = listed ? listedEnd[(pixels - 1) / kBlock] : pixels;
+        return std::int64_t(neurons) * count;
+    }
+};
+
+// The sums of G neurons whose blocks lie `stride` floats apart. Each sum is one
+// serial chain, pixel after pixel; the G chains are only interleaved.
 template <std::int32_t G>
-void GroupSums(const std::uint8_t* image, const float* weights, std::size_t stride,
-               std::int32_t pixels, float* sums) {
+void GroupSums(const PixelPlan& plan, const float* weights, std::size_t stride, float* sums) {
     float s[G] = {};
     const float* w[G];
     for (std::int32_t i = 0; i < G; ++i) w[i] = weights + std::size_t(i) * stride;
-    for (std::int32_t p = 0; p < pixels; ++p) {
+    const std::uint8_t* image = plan.image;
+    const auto add = [&](std::int32_t p) __attribute__((always_inline)) {
         const long double darkness = static_cast<long double>(255 - image[p]);
 #pragma GCC unroll 10
         for (std::int32_t i = 0; i < G; ++i) {
             const long double product = darkness * w[i][p];
             s[i] = static_cast<float>(product * kInverse255 + s[i]);
         }
+    };
+    if (!plan.listed) {
+        for (std::int32_t p = 0; p < plan.pixels; ++p) add(p);
+    } else {
+        std::int32_t from = 0;
+        for (std::int32_t b0 = 0, block = 0; b0 < plan.pixels; b0 += kBlock, ++block) {
+            const std::int32_t b1 = std::min(b0 + kBlock, plan.pixels);
+            const std::int32_t to = plan.listedEnd[block];
+            bool finite = plan.weightsFinite;
+            if (!finite) {
+                finite = true;
+                for (std::int32_t i = 0; i < G; ++i)
+                    if (AnyNonFinite(w[i] + b0, b1 - b0)) finite = false;
+            }
+            if (finite) {
+                for (std::int32_t i = from; i < to; ++i) add(plan.index[i]);
+            } else {
+                for (std::int32_t p = b0; p < b1; ++p) add(p);
+            }
+            from = to;
+        }
     }
     for (std::int32_t i = 0; i < G; ++i) sums[i] = s[i];
 }
 
-void Sums(std::int32_t count, const std::uint8_t* image, const float* weights, std::size_t stride,
-          std::int32_t pixels, float* sums) {
+void Sums(std::int32_t count, const PixelPlan& plan, const float* weights, std::size_t stride,
+          float* sums) {
     switch (count) {
         case 1:
-            GroupSums<1>(image, weights, stride, pixels, sums);
+            GroupSums<1>(plan, weights, stride, sums);
             break;
         case 2:
-            GroupSums<2>(image, weights, stride, pixels, sums);
+            GroupSums<2>(plan, weights, stride, sums);
             break;
         case 3:
-            GroupSums<3>(image, weights, stride, pixels, sums);
+            GroupSums<3>(plan, weights, stride, sums);
             break;
         case 4:
-            GroupSums<4>(image, weights, stride, pixels, sums);
+            GroupSums<4>(plan, weights, stride, sums);
             break;
         case 5:
-            GroupSums<5>(image, weights, stride, pixels, sums);
+            GroupSums<5>(plan, weights, stride, sums);
             break;
         case 6:
-            GroupSums<6>(image, weights, stride, pixels, sums);
+            GroupSums<6>(plan, weights, stride, sums);
             break;
         case 7:
-            GroupSums<7>(image, weights, stride, pixels, sums);
+            GroupSums<7>(plan, weights, stride, sums);
             break;
         case 8:
-            GroupSums<8>(image, weights, stride, pixels, sums);
+            GroupSums<8>(plan, weights, stride, sums);
             break;
         case 9:
-            GroupSums<9>(image, weights, stride, pixels, sums);
+            GroupSums<9>(plan, weights, stride, sums);
             break;
         default:
-            GroupSums<10>(image, weights, stride, pixels, sums);
+            GroupSums<10>(plan, weights, stride, sums);
             break;
     }
 }
 
-// The selection of the winner and the runner-up as the neurons come in order; each
-// output goes to `store`, the runner-up is updated in place.
-template <class StoreOutput>
+// The sums of neurons first .. first + count - 1, in groups as even as possible of
+// at most kMaxGroup (10 neurons make one group, 26 give 9 + 9 + 8). Returns false
+// when the arithmetic raised a fault (the flags are this thread's).
+bool RangeSums(const AnnModel& model, const PixelPlan& plan, std::int32_t first, std::int32_t count,
+               float* sums) {
+    const std::size_t stride = std::size_t(model.BlockSize());
+    const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
+    ClearFloatFaults();
+    for (std::int32_t g = 0, k = first; g < groups; ++g) {
+        const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
+        Sums(size, plan, model.NeuronBlock(k), stride, sums + (k - first));
+        k += size;
+    }
+    return !FloatFaultRaisedIn(sums[count - 1]);
+}
+
+// Where the outputs go: the model's Output slots, or a caller's array.
+struct OutputSlots {
+    float* first;
+    std::size_t stride;
+    float& operator[](std::int32_t k) const { return first[std::size_t(k) * stride]; }
+};
+
+// The selection of the winner and the runner-up as the neurons come in order.
 struct Selection {
+    OutputSlots outputs;
     std::int32_t& runnerUp;
-    StoreOutput store;
     float best = 0;
     float second = 0;
     std::int32_t winner = 0;
 
     void Offer(std::int32_t k, float sum) {
         const float o = SigmoidOutput(sum);
-        store(k, o);
+        outputs[k] = o;
         // Quiet comparisons: a NaN output (from NaN weights) is simply never chosen.
         if (std::isgreater(o, best)) {
             second = best;
@@ -116,49 +226,77 @@ struct Selection {
             runnerUp = k;
         }
     }
+
+    // Offers neurons first .. first + count - 1 from their sums; when the sums
+    // raised a fault, sums them again one at a time so that the neurons before the
+    // faulty one take their outputs, then throws the fault.
+    void OfferRange(const AnnModel& model, const PixelPlan& plan, std::int32_t first,
+                    std::int32_t count, const float* sums, bool sound) {
+        if (sound) {
+            for (std::int32_t i = 0; i < count; ++i) Offer(first + i, sums[i]);
+            return;
+        }
+        for (std::int32_t k = first; k < first + count; ++k) {
+            float sum = 0;
+            ClearFloatFaults();
+            GroupSums<1>(plan, model.NeuronBlock(k), 0, &sum);
+            ThrowOnFloatFaultIn(sum);
+            Offer(k, sum);
+        }
+    }
 };
 
-// Runs every neuron of `model` on `image` and returns the winner; the one loop
-// behind Recognize and RecognizeImage, which differ only in where outputs go.
-template <class StoreOutput>
-std::int32_t RunNeurons(const AnnModel& model, const std::uint8_t* image, std::int32_t& runnerUp,
-                        StoreOutput store) {
-    const std::int32_t pixels = model.PixelCount();
-    const std::size_t stride = std::size_t(model.BlockSize());
-    const std::int32_t count = model.ClassCount;
+// Which pool a recognition may share its neurons on.
+struct PoolChoice {
+    WorkerPool* pool = nullptr;  // this one
+    bool useDefault = false;     // or the default pool, created only when it is needed
+};
 
-    // Groups as even as possible: 10 neurons make one group, 26 give 9 + 9 + 8.
-    const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
-    Selection<StoreOutput> selection{runnerUp, store};
-    std::int32_t g = 0;
-    std::int32_t first = 0;
-    while (g < groups) {
+std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, OutputSlots outputs,
+                              std::int32_t& runnerUp, PoolChoice choice) {
+    const std::int32_t count = model.ClassCount;
+    Selection selection{outputs, runnerUp};
+    WorkerPool* pool = nullptr;
+    if (count <= kMaxSharedNeurons && count >= 2 * kMinShare && plan.Work(count) >= kParallelWork)
+        pool = choice.useDefault ? &DefaultPool() : choice.pool;
+    const std::int32_t shares = pool == nullptr ? 1 : std::min(pool->Threads(), count / kMinShare);
+    if (shares <= 1) {
         // The flags are cleared and tested once per chunk of groups; the outputs of
         // a chunk are stored only once its sums are known to be sound.
-        float sums[kChunkGroups * kMaxGroup];
-        const std::int32_t chunkFirst = first;
-        ClearFloatFaults();
-        for (std::int32_t c = 0; c < kChunkGroups && g < groups; ++c, ++g) {
-            const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
-            Sums(size, image, model.NeuronBlock(first), stride, pixels,
-                 sums + (first - chunkFirst));
-            first += size;
+        constexpr std::int32_t kChunk = kChunkGroups * kMaxGroup;
+        for (std::int32_t first = 0; first < count; first += kChunk) {
+            const std::int32_t size = std::min(kChunk, count - first);
+            float sums[kChunk];
+            const bool sound = RangeSums(model, plan, first, size, sums);
+            selection.OfferRange(model, plan, first, size, sums, sound);
         }
-        if (!FloatFaultRaisedIn(sums)) {
-            for (std::int32_t k = chunkFirst; k < first; ++k)
-                selection.Offer(k, sums[k - chunkFirst]);
-            continue;
-        }
-        // Redo the chunk one neuron at a time: the neurons before the faulty one
-        // take their outputs, then the fault is thrown.
-        for (std::int32_t k = chunkFirst; k < first; ++k) {
-            ClearFloatFaults();
-            const float sum = NeuronSum(image, model.NeuronBlock(k), pixels);
-            ThrowOnFloatFaultIn(sum);
-            selection.Offer(k, sum);
+    } else {
+        // Each thread sums one share of the neurons; the selection then takes them
+        // in order, as if one thread had summed them all.
+        float sums[kMaxSharedNeurons];
+        bool sound[kMaxSharedNeurons];
+        const auto share = [&](std::int32_t s) {
+            return s * (count / shares) + std::min(s, count % shares);
+        };
+        pool->Run(shares, [&](int s) {
+            const std::int32_t first = share(s);
+            sound[s] = RangeSums(model, plan, first, share(s + 1) - first, sums + first);
+        });
+        for (std::int32_t s = 0; s < shares; ++s) {
+            const std::int32_t first = share(s);
+            selection.OfferRange(model, plan, first, share(s + 1) - first, sums + first, sound[s]);
         }
     }
     return selection.winner;
+}
+
+std::int32_t RecognizeInModel(AnnModel& model, ListKind list, std::int32_t index,
+                              PoolChoice choice) {
+    if (model.ClassCount == 0) return model.Winner = 0;
+    const PixelPlan plan(model.Image(list, index), model.PixelCount(), false);
+    const OutputSlots outputs{&model.Output(0), std::size_t(model.BlockSize())};
+    model.Winner = RecognizePlanned(model, plan, outputs, model.RunnerUp, choice);
+    return model.Winner;
 }
 
 }  // namespace
@@ -194,17 +332,25 @@ long double Sigmoid(float x) {
 }
 
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index) {
-    const std::int32_t winner =
-        RunNeurons(model, model.Image(list, index), model.RunnerUp,
-                   [&model](std::int32_t k, float o) { model.Output(k) = o; });
-    model.Winner = winner;
-    return winner;
+    return RecognizeInModel(model, list, index, PoolChoice{nullptr, true});
+}
+
+std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool) {
+    return RecognizeInModel(model, list, index, PoolChoice{&pool, false});
 }
 
 std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
-                            std::int32_t& runnerUp) {
-    return RunNeurons(model, image, runnerUp,
-                      [outputs](std::int32_t k, float o) { outputs[k] = o; });
+                            std::int32_t& runnerUp, WorkerPool* pool, WeightCheck check) {
+    if (model.ClassCount == 0) return 0;
+    const PixelPlan plan(image, model.PixelCount(), check == WeightCheck::KnownFinite);
+    return RecognizePlanned(model, plan, OutputSlots{outputs, 1}, runnerUp,
+                            PoolChoice{pool, false});
+}
+
+bool PixelWeightsFinite(const AnnModel& model) {
+    for (std::int32_t k = 0; k < model.ClassCount; ++k)
+        if (AnyNonFinite(model.NeuronBlock(k), model.PixelCount())) return false;
+    return true;
 }
 
 }  // namespace formes

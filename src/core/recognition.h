@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ann_model.h"
+#include "worker_pool.h"
 
 namespace formes {
 
@@ -18,16 +19,32 @@ float SigmoidOutput(float sum);
 // Runs every neuron on image `index` of the list's store, writes each Output, sets
 // Winner and updates RunnerUp as the selection goes (RunnerUp keeps its earlier
 // value when no output is above 0), and returns Winner.
-// Each neuron's sum is rounded to float after every pixel, in pixel order; several
-// neurons are summed side by side, which gives the same bits as one at a time.
+// Each neuron's sum is rounded to float after every pixel, in pixel order. The
+// sums are formed several neurons side by side, white pixels (whose terms are ±0)
+// are left out while the weights they meet are finite, and a large image's neurons
+// are shared among the default pool's threads: all of it gives the bits of one
+// neuron and one pixel at a time.
 // Throws FloatError on overflow, division by zero or an invalid operation in a sum;
 // the neurons before the faulty one keep their new outputs, Winner is not written.
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index);
 
+// The same, sharing a large recognition among the threads of `pool`.
+std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool);
+
+// Whether the pixel weights are already known to be finite (and need no check).
+enum class WeightCheck { PerRecognition, KnownFinite };
+
 // Recognize's computation on any image of W * H bytes, writing nothing into the
 // model: output k goes to outputs[k] (ClassCount floats), the runner-up is updated
 // in `runnerUp` exactly as Recognize updates RunnerUp, and the winner is returned.
+// With a pool, a large recognition is shared among its threads; without, it runs on
+// the caller alone. Throws as Recognize does, with the outputs before the faulty
+// neuron written.
 std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
-                            std::int32_t& runnerUp);
+                            std::int32_t& runnerUp, WorkerPool* pool = nullptr,
+                            WeightCheck check = WeightCheck::PerRecognition);
+
+// Whether every pixel weight of every neuron is finite (no infinity, no NaN).
+bool PixelWeightsFinite(const AnnModel& model);
 
 }  // namespace formes

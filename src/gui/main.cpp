@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QMessageBox>
+#include <cstdlib>
 #include <exception>
 
 #include "about_box.h"
@@ -12,8 +13,14 @@
 #include "main_window.h"
 #include "platform/qt_platform.h"
 #include "qt_translations.h"
+#include "worker_pool.h"
 
 int main(int argc, char* argv[]) {
+    // FORMES_THREADS=N sets the threads of evaluations and large recognitions (1: one
+    // thread); unset or not a count, the hardware's. Every count gives the same results.
+    if (const char* threads = std::getenv("FORMES_THREADS"))
+        if (const auto count = formes::ParseThreadCount(threads)) formes::SetDefaultThreads(*count);
+
     QApplication app(argc, argv);
     // No display name: Linux desktops would append it to every window's caption
     // ("A propos — Reconnaissance de formes"). The title is given to the main window

@@ -144,6 +144,20 @@ TEST_F(CliTest, SeedMakesRunsRepeatable) {
     EXPECT_NE(ReadFile(Path("first.ann")), ReadFile(Path("other.ann")));
 }
 
+TEST_F(CliTest, ThreadCountChangesNoResult) {
+    const auto run = [&](const char* threads, const std::string& saved) {
+        return RunCli({"auto", "--seed", "5", "--threads", threads, "--classes", kSamplesClasses,
+                       "--shapes", kSamplesShapes, "--include-shapes", "--save-ann", saved});
+    };
+    const CliRun one = run("1", Path("one.ann"));
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    for (const char* threads : {"2", "3", "64"}) {
+        const std::string saved = Path(std::string("threads") + threads + ".ann");
+        EXPECT_EQ(run(threads, saved).out, one.out) << threads;
+        EXPECT_EQ(ReadFile(saved), ReadFile(Path("one.ann"))) << threads;
+    }
+}
+
 struct AutoCase {
     const char* name;
     std::vector<std::string> options;

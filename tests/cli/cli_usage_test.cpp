@@ -60,6 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"SeedNotANumber", {"evaluate", "--seed", "abc"}},
         UsageCase{"SeedNegative", {"evaluate", "--seed", "-1"}},
         UsageCase{"SeedTooLarge", {"evaluate", "--seed", "4294967296"}},
+        UsageCase{"ThreadsZero", {"evaluate", "--threads", "0"}},
+        UsageCase{"ThreadsNotANumber", {"evaluate", "--threads", "all"}},
         UsageCase{"MaxStepsZero", {"auto", "--classes", S, "--max-steps", "0"}},
         UsageCase{"MaxStepsNotANumber", {"auto", "--classes", S, "--max-steps", "5x"}},
         UsageCase{"UnknownOrder", {"auto", "--order", "random"}},

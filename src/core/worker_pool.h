@@ -1,0 +1,81 @@
+#pragma once
+// A fixed set of threads that share the tasks of one job at a time with the calling
+// thread. The threads are created once and wait between jobs (briefly spinning,
+// then asleep), so that a job of a few hundred microseconds still pays. Tasks are
+// handed out one by one as threads come free, and the caller takes them too, so a
+// thread the system has put aside never holds a job up by more than its one task.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace formes {
+
+class WorkerPool {
+  public:
+    // The most tasks of one job.
+    static constexpr int kMaxTasks = 65535;
+
+    // `threads` counts the calling thread: 1 creates no thread and runs every job on
+    // the caller. Values below 1 count as 1.
+    explicit WorkerPool(int threads);
+    ~WorkerPool();
+    WorkerPool(const WorkerPool&) = delete;
+    WorkerPool& operator=(const WorkerPool&) = delete;
+
+    int Threads() const { return threads_; }
+
+    // Calls task(i) once for every i in 0 .. tasks - 1 (at most kMaxTasks), on the
+    // pool's threads and the caller's, and returns when every call has returned.
+    // When calls throw, the exception of the lowest task is rethrown here. Jobs asked
+    // for from several threads run one after the other; a task must not start
+    // another job on the same pool.
+    void Run(int tasks, const std::function<void(int task)>& task);
+
+  private:
+    void Work();
+    // Takes and runs the tasks of job `generation` until none is left.
+    void TakeTasks(std::uint32_t generation);
+
+    const int threads_;
+    std::vector<std::thread> workers_;
+    std::mutex runMutex_;  // one job at a time
+
+    std::mutex mutex_;
+    std::condition_variable start_;
+    std::condition_variable finished_;
+    bool stop_ = false;
+    std::atomic<std::uint32_t> generation_{0};
+    // The job's generation (high 32 bits), task count (16) and next task (16): a
+    // thread that wakes late sees that the job it was woken for is over.
+    std::atomic<std::uint64_t> next_{0};
+    std::atomic<int> done_{0};
+    const std::function<void(int)>* job_ = nullptr;
+    std::mutex errorMutex_;
+    std::exception_ptr error_;
+    int errorTask_ = 0;
+};
+
+// The number of threads the hardware runs at once, at least 1.
+int HardwareThreads();
+
+// A thread count as given to --threads or in FORMES_THREADS: a whole number from 1
+// to 1024, nothing else; nullopt otherwise.
+std::optional<int> ParseThreadCount(std::string_view text);
+
+// The pool that the engine's routines use when no pool is given: created at its
+// first use with the count of SetDefaultThreads, or the hardware's.
+WorkerPool& DefaultPool();
+
+// Sets the default pool's thread count (1: every routine runs on its caller alone).
+// Meant for start-up; must not be called while a job runs.
+void SetDefaultThreads(int threads);
+
+}  // namespace formes

@@ -1,0 +1,64 @@
+#include "worker_pool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace formes {
+namespace {
+
+TEST(WorkerPool, RunsEveryTaskOnceForEveryJob) {
+    for (int threads : {1, 2, 3, HardwareThreads()}) {
+        WorkerPool pool(threads);
+        EXPECT_EQ(pool.Threads(), threads);
+        for (int tasks : {0, 1, 2, 7, 100}) {
+            std::vector<std::atomic<int>> calls(static_cast<std::size_t>(tasks));
+            for (int job = 0; job < 30; ++job)
+                pool.Run(tasks, [&](int task) { calls[std::size_t(task)].fetch_add(1); });
+            for (int task = 0; task < tasks; ++task)
+                EXPECT_EQ(calls[std::size_t(task)].load(), 30) << threads << " " << task;
+        }
+    }
+}
+
+TEST(WorkerPool, RethrowsTheLowestTasksExceptionAfterEveryTaskRan) {
+    for (int threads : {1, 4}) {
+        WorkerPool pool(threads);
+        std::atomic<int> ran{0};
+        try {
+            pool.Run(9, [&](int task) {
+                ran.fetch_add(1);
+                if (task == 3 || task == 6)
+                    throw std::runtime_error("task " + std::to_string(task));
+            });
+            FAIL() << "nothing thrown";
+        } catch (const std::runtime_error& error) {
+            EXPECT_STREQ(error.what(), "task 3");
+        }
+        EXPECT_EQ(ran.load(), 9);
+        // The pool still works after a job that threw.
+        std::atomic<int> calls{0};
+        pool.Run(5, [&](int) { calls.fetch_add(1); });
+        EXPECT_EQ(calls.load(), 5);
+    }
+}
+
+TEST(WorkerPool, CountsBelowOneMeanTheCallerAlone) {
+    EXPECT_EQ(WorkerPool(0).Threads(), 1);
+    EXPECT_EQ(WorkerPool(-3).Threads(), 1);
+}
+
+TEST(ParseThreadCount, WholeNumbersFromOneOnly) {
+    EXPECT_EQ(ParseThreadCount("1"), 1);
+    EXPECT_EQ(ParseThreadCount("15"), 15);
+    EXPECT_EQ(ParseThreadCount("1024"), 1024);
+    for (const char* text : {"", "0", "-2", "1025", "3.5", " 4", "4 ", "four", "0x4"})
+        EXPECT_EQ(ParseThreadCount(text), std::nullopt) << '"' << text << '"';
+}
+
+}  // namespace
+}  // namespace formes
