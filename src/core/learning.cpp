@@ -1,12 +1,16 @@
 #include "learning.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <optional>
-#include <type_traits>
+#include <cstring>
+#include <vector>
 
 #include "fp_order.h"
 #include "recognition.h"
+#include "worker_pool.h"
 
 namespace formes {
 
@@ -15,22 +19,68 @@ namespace {
 constexpr long double kInverse255 = 1.0L / 255;
 constexpr long double kOneThird = 1.0L / 3;
 
-// The longest run of pixels whose weights are saved aside before they change: the
-// widest image.
-constexpr std::int32_t kMaxRun = 160;
+// ---- The rules, each written once ----
 
-// Rounds to float and writes. Checked, a fault in the arithmetic that produced the
-// value leaves the weight as it was and throws FloatError.
+// w rounded to float; checked, a fault in forming it throws before it is used.
 template <bool Checked>
-void Store(float& weight, long double value) {
-    const float rounded = static_cast<float>(value);
+inline float Rounded(long double w) {
+    const float rounded = static_cast<float>(w);
     if constexpr (Checked) ThrowOnFloatFaultIn(rounded);
-    weight = rounded;
+    return rounded;
 }
 
-// Index of the weight that (column, row) is held against, or -1 for none.
-std::int32_t NeighbourIndex(std::int32_t column, std::int32_t row, std::int32_t width,
-                            std::int32_t height) {
+// The clamp: a weight that is not >= -1 (a NaN too) becomes -1, one above 1 becomes
+// 1. maxss and minss do exactly that without a branch (a NaN gives the second
+// operand, -1), but they raise the invalid flag for a NaN: unchecked, that only
+// sends the run to be done again checked, where a NaN is taken first, quietly.
+template <bool Checked>
+inline float Clamp(float w) {
+    if constexpr (Checked)
+        if (std::isnan(w)) return -1.0f;
+    const __m128 low = _mm_max_ss(_mm_set_ss(w), _mm_set_ss(-1.0f));
+    return _mm_cvtss_f32(_mm_min_ss(low, _mm_set_ss(1.0f)));
+}
+
+// The continuity hold of w against its neighbour n: below n + L when n < w, above
+// n - L otherwise, with the sums in extended precision and quiet comparisons.
+// Unchecked, the same is decided without a branch, in double: n and L are floats,
+// so n ± L rounded to double and then to float gives the float of the extended
+// sum (the two differ only when a tiny L lies far below n's last bit, where both
+// round to n), and a comparison with the float w that the rounding turns into an
+// equality leaves w either way. Both bounds are formed and compared with
+// signalling comparisons: a flag that raises (a NaN, inf - inf in the bound not
+// taken) only sends the run to be done again checked, which is the rule as worded.
+template <bool Checked>
+inline float Hold(float w, float n, float limit) {
+    if constexpr (Checked) {
+        if (std::isless(n, w)) {
+            const long double bound = static_cast<long double>(n) + limit;
+            ThrowOnFloatFaultIn(bound);
+            if (!std::isgreaterequal(bound, static_cast<long double>(w))) w = Rounded<true>(bound);
+        } else {
+            const long double bound = static_cast<long double>(n) - limit;
+            ThrowOnFloatFaultIn(bound);
+            if (!std::islessequal(bound, static_cast<long double>(w))) w = Rounded<true>(bound);
+        }
+        return w;
+    } else {
+        const __m128d wide = _mm_set_sd(w);
+        const __m128d neighbour = _mm_set_sd(n);
+        const __m128d l = _mm_set_sd(limit);
+        const __m128d below = _mm_cmplt_sd(neighbour, wide);
+        const __m128d high = _mm_add_sd(neighbour, l);
+        const __m128d low = _mm_sub_sd(neighbour, l);
+        const __m128d bound = _mm_or_pd(_mm_and_pd(below, high), _mm_andnot_pd(below, low));
+        const __m128d inside = _mm_or_pd(_mm_and_pd(below, _mm_cmpge_sd(bound, wide)),
+                                         _mm_andnot_pd(below, _mm_cmple_sd(bound, wide)));
+        const __m128d held = _mm_or_pd(_mm_and_pd(inside, wide), _mm_andnot_pd(inside, bound));
+        return _mm_cvtss_f32(_mm_cvtsd_ss(_mm_setzero_ps(), held));
+    }
+}
+
+// Index of the weight that pixel (column, row) is held against, or -1 for none.
+inline std::int32_t NeighbourIndex(std::int32_t column, std::int32_t row, std::int32_t width,
+                                   std::int32_t height) {
     if (row > 0) return (row - 1) * width + column;
     if (height >= 2) return width + column;
     if (width >= 2 && column == 0) return 1;
@@ -38,125 +88,232 @@ std::int32_t NeighbourIndex(std::int32_t column, std::int32_t row, std::int32_t 
     return -1;
 }
 
+// The constraint of weight j of a block: the clamp, then, when continuity is on
+// and the pixel has a neighbour, the hold. Checked, the clamped weight is written
+// before the hold, so that a fault in the hold leaves it.
 template <bool Checked>
-void Constrain(AnnModel& model, std::int32_t neuron, std::int32_t column, std::int32_t row,
-               Continuity continuity) {
-    float* block = model.NeuronBlock(neuron);
-    float& w = block[row * model.ShapeWidth + column];
-    // Quiet comparisons as worded, so that a NaN weight becomes -1.
-    if (!std::isgreaterequal(w, -1.0f))
-        w = -1.0f;
-    else if (std::isgreater(w, 1.0f))
-        w = 1.0f;
-    if (!continuity.enabled) return;
+inline float Constrained(float w, float* block, std::int32_t j, std::int32_t neighbour,
+                         const Continuity& continuity) {
+    w = Clamp<Checked>(w);
+    if constexpr (Checked) block[j] = w;
+    if (continuity.enabled && neighbour >= 0)
+        w = Hold<Checked>(w, block[neighbour], continuity.limit);
+    return w;
+}
 
-    const std::int32_t neighbour = NeighbourIndex(column, row, model.ShapeWidth, model.ShapeHeight);
-    if (neighbour < 0) return;
-    const float n = block[neighbour];
-    const long double limit = continuity.limit;
-    if (std::isless(n, w)) {
-        const long double bound = n + limit;
-        if constexpr (Checked) ThrowOnFloatFaultIn(bound);
-        if (!std::isgreaterequal(bound, static_cast<long double>(w))) Store<Checked>(w, bound);
-    } else {
-        const long double bound = n - limit;
-        if constexpr (Checked) ThrowOnFloatFaultIn(bound);
-        if (!std::islessequal(bound, static_cast<long double>(w))) Store<Checked>(w, bound);
+// The two changes of one weight and its constraint. Checked, every value is
+// written as soon as it is formed, so that a fault leaves the changes before it.
+template <bool Checked, bool Subtract>
+inline void ChangeWeight(float* block, std::int32_t j, long double first, long double second,
+                         std::int32_t neighbour, const Continuity& continuity) {
+    float w = block[j];
+    w = Rounded<Checked>(Subtract ? w - first : w + first);
+    if constexpr (Checked) block[j] = w;
+    w = Rounded<Checked>(Subtract ? w - second : w + second);
+    if constexpr (Checked) block[j] = w;
+    block[j] = Constrained<Checked>(w, block, j, neighbour, continuity);
+}
+
+// The products of one pixel, each formed left to right as the rule reads:
+// d x t x 1/3 and d x t from the darkness, c x t x 3 and c x t x 0.5 from the
+// contrast.
+struct PixelProducts {
+    long double strongDarkness, weakDarkness, strongContrast, weakContrast;
+};
+
+// The products formed for every pixel (small images).
+struct FormedProducts {
+    float t;
+    PixelProducts operator()(std::int32_t p, std::int32_t r) const {
+        const long double darkness = (255 - p) * kInverse255;
+        const long double contrast = (r - p) * kInverse255;
+        const long double dt = darkness * t;
+        const long double ct = contrast * t;
+        return {dt * kOneThird, dt, ct * 3.0f, ct * 0.5f};
     }
-}
+};
 
-// The six changes of one pixel: the strengthened weight, its constraint, the
-// weakened weight, its constraint. Each weight is read again before each change,
-// since S and D may be one neuron.
-template <bool Checked>
-void LearnPixel(AnnModel& model, std::int32_t strengthened, std::int32_t weakened, std::int32_t x,
-                std::int32_t y, long double darkness, long double contrast, float t,
-                Continuity continuity) {
-    const std::int32_t j = y * model.ShapeWidth + x;
-    float& strong = model.NeuronBlock(strengthened)[j];
-    float& weak = model.NeuronBlock(weakened)[j];
-    Store<Checked>(strong, strong + darkness * t * kOneThird);
-    Store<Checked>(strong, strong + contrast * t * 3.0f);
-    Constrain<Checked>(model, strengthened, x, y, continuity);
-    Store<Checked>(weak, weak - darkness * t);
-    Store<Checked>(weak, weak - contrast * t * 0.5f);
-    Constrain<Checked>(model, weakened, x, y, continuity);
-}
+// The same products looked up, by grey level and by grey difference, in tables
+// formed once per step (large images).
+struct TabledProducts {
+    long double darkness[256][2];
+    long double contrast[511][2];  // index: r - p + 255
 
-// The products of one step, each formed exactly as the per-pixel formula forms it
-// (d x t x 1/3, d x t, c x t x 3, c x t x 0.5), looked up by grey level and by
-// grey difference instead of being formed again for every pixel.
-struct StepProducts {
-    long double strongDarkness[256];
-    long double weakDarkness[256];
-    long double strongContrast[511];  // index: r - p + 255
-    long double weakContrast[511];
-
-    explicit StepProducts(float t) {
+    explicit TabledProducts(float t) {
+        const FormedProducts formed{t};
         for (std::int32_t p = 0; p < 256; ++p) {
-            const long double darkness = (255 - p) * kInverse255;
-            strongDarkness[p] = darkness * t * kOneThird;
-            weakDarkness[p] = darkness * t;
+            const PixelProducts products = formed(p, p);
+            darkness[p][0] = products.strongDarkness;
+            darkness[p][1] = products.weakDarkness;
         }
         for (std::int32_t difference = -255; difference <= 255; ++difference) {
-            const long double contrast = difference * kInverse255;
-            strongContrast[difference + 255] = contrast * t * 3.0f;
-            weakContrast[difference + 255] = contrast * t * 0.5f;
+            const PixelProducts products = formed(255, 255 + difference);
+            contrast[difference + 255][0] = products.strongContrast;
+            contrast[difference + 255][1] = products.weakContrast;
         }
+    }
+    PixelProducts operator()(std::int32_t p, std::int32_t r) const {
+        const long double(&d)[2] = darkness[p];
+        const long double(&c)[2] = contrast[r - p + 255];
+        return {d[0], d[1], c[0], c[1]};
     }
 };
 
 // Below this many pixels the tables cost more than they save.
 constexpr std::int32_t kPixelsForTables = 1024;
 
-// The clamp of every changed weight, inline.
-inline void Clamp(float& w) {
-    if (!std::isgreaterequal(w, -1.0f))
-        w = -1.0f;
-    else if (std::isgreater(w, 1.0f))
-        w = 1.0f;
-}
+// What one step works on.
+struct Step {
+    const std::uint8_t* image;
+    const std::uint8_t* reference;  // the weakened neuron's class image
+    float* strong;
+    float* weak;
+    std::int32_t width, height;
+    Continuity continuity;
+};
 
-// The continuity rule against the neighbour weight n, inline.
-inline void HoldNear(float& w, float n, long double limit) {
-    if (std::isless(n, w)) {
-        const long double bound = n + limit;
-        if (!std::isgreaterequal(bound, static_cast<long double>(w))) w = static_cast<float>(bound);
-    } else {
-        const long double bound = n - limit;
-        if (!std::islessequal(bound, static_cast<long double>(w))) w = static_cast<float>(bound);
+// The six changes of pixels x0 .. x1 - 1 of rows y0 .. y1 - 1, row after row.
+template <bool Checked, typename Products>
+void LearnRect(const Step& step, const Products& products, std::int32_t y0, std::int32_t y1,
+               std::int32_t x0, std::int32_t x1) {
+    for (std::int32_t y = y0; y < y1; ++y) {
+        for (std::int32_t x = x0; x < x1; ++x) {
+            const std::int32_t j = y * step.width + x;
+            const std::int32_t neighbour =
+                step.continuity.enabled ? NeighbourIndex(x, y, step.width, step.height) : -1;
+            const PixelProducts q = products(step.image[j], step.reference[j]);
+            ChangeWeight<Checked, false>(step.strong, j, q.strongDarkness, q.strongContrast,
+                                         neighbour, step.continuity);
+            // Read after the write above: S and D may be one neuron.
+            ChangeWeight<Checked, true>(step.weak, j, q.weakDarkness, q.weakContrast, neighbour,
+                                        step.continuity);
+        }
     }
 }
 
-// One row's changes from the tables, unchecked: the same operations in the same
-// order as LearnPixel, with the constraint inlined.
-void LearnRowFromTables(const StepProducts& products, float* strong, float* weak,
-                        const std::uint8_t* image, const std::uint8_t* reference,
-                        std::int32_t width, std::int32_t height, std::int32_t y, std::int32_t x0,
-                        std::int32_t run, Continuity continuity) {
-    const long double limit = continuity.limit;
-    for (std::int32_t x = x0; x < x0 + run; ++x) {
-        const std::int32_t j = y * width + x;
-        const std::int32_t p = image[j];
-        const std::int32_t c = reference[j] - p + 255;
-        const std::int32_t neighbour =
-            continuity.enabled ? NeighbourIndex(x, y, width, height) : -1;
+// The pixels whose weights are saved aside before a run of changes.
+constexpr std::int32_t kRunPixels = 1024;
 
-        float s = strong[j];
-        s = static_cast<float>(s + products.strongDarkness[p]);
-        s = static_cast<float>(s + products.strongContrast[c]);
-        Clamp(s);
-        if (neighbour >= 0) HoldNear(s, strong[neighbour], limit);
-        strong[j] = s;
-
-        // Read after the write above: S and D may be one neuron.
-        float w = weak[j];
-        w = static_cast<float>(w - products.weakDarkness[p]);
-        w = static_cast<float>(w - products.weakContrast[c]);
-        Clamp(w);
-        if (neighbour >= 0) HoldNear(w, weak[neighbour], limit);
-        weak[j] = w;
+// The step over rows y0 .. y1 - 1 and columns x0 .. x1 - 1, in runs of rows (or of
+// pixels, for rows longer than a run). The fault flags are tested once per run;
+// on a fault the run's weights are put back and the run is done again change by
+// change, so that the fault surfaces at the very change that raised it with
+// everything before it done.
+template <typename Products>
+void LearnRegion(const Step& step, const Products& products, std::int32_t y0, std::int32_t y1,
+                 std::int32_t x0, std::int32_t x1) {
+    const std::int32_t columns = x1 - x0;
+    const std::int32_t rowsPerRun = std::max(1, kRunPixels / columns);
+    const std::int32_t runColumns = std::min(columns, kRunPixels);
+    float savedStrong[kRunPixels];
+    float savedWeak[kRunPixels];
+    for (std::int32_t ya = y0; ya < y1; ya += rowsPerRun) {
+        const std::int32_t yb = std::min(y1, ya + rowsPerRun);
+        for (std::int32_t xa = x0; xa < x1; xa += runColumns) {
+            const std::int32_t xb = std::min(x1, xa + runColumns);
+            const std::int32_t n = xb - xa;
+            for (std::int32_t y = ya; y < yb; ++y) {
+                const std::int32_t j = y * step.width + xa;
+                std::copy_n(step.strong + j, n, savedStrong + (y - ya) * n);
+                std::copy_n(step.weak + j, n, savedWeak + (y - ya) * n);
+            }
+            LearnRect<false>(step, products, ya, yb, xa, xb);
+            if (!FloatFaultRaisedIn(step.weak[yb * step.width - 1])) continue;
+            // S and D may be one neuron: the weakened weights go back last, as they
+            // were read last (both copies are the same then).
+            for (std::int32_t y = ya; y < yb; ++y) {
+                const std::int32_t j = y * step.width + xa;
+                std::copy_n(savedStrong + (y - ya) * n, n, step.strong + j);
+                std::copy_n(savedWeak + (y - ya) * n, n, step.weak + j);
+            }
+            ClearFloatFaults();
+            LearnRect<true>(step, products, ya, yb, xa, xb);
+            // Flags raised only on the way (none reached a weight): nothing to throw.
+            ClearFloatFaults();
+        }
     }
+}
+
+// Steps of this many pixels or more are shared among the pool's threads, in shares
+// of at least kPixelsPerShare.
+constexpr std::int32_t kParallelPixels = 8192;
+constexpr std::int32_t kPixelsPerShare = 2048;
+
+// Whether a step can be shared: without continuity no pixel depends on another, so
+// the rows are shared; with it a weight depends only on the weight above it (below,
+// on the first row), so the columns are shared, in images of two rows or more.
+bool Shareable(const Step& step) { return !step.continuity.enabled || step.height >= 2; }
+
+// The weights saved before a shared step, kept for the next step of this thread.
+std::vector<float>& SavedWeights() {
+    thread_local std::vector<float> saved;
+    return saved;
+}
+
+// The step shared among the pool's threads, each share over its rectangle,
+// unchecked, its weights saved first. When any share raised a fault flag, every
+// rectangle is put back and the step is done again on this thread, run by run, so
+// that the fault surfaces where the serial step would raise it.
+template <typename Products>
+void LearnShared(const Step& step, const Products& products, WorkerPool& pool) {
+    const bool byColumns = step.continuity.enabled;
+    const std::int32_t extent = byColumns ? step.width : step.height;
+    const std::int32_t pixels = step.width * step.height;
+    const std::int32_t shares =
+        std::min({2 * pool.Threads(), pixels / kPixelsPerShare, extent, WorkerPool::kMaxTasks});
+    struct Rect {
+        std::int32_t y0, y1, x0, x1;
+    };
+    const auto rect = [&](std::int32_t share) {
+        const std::int32_t a = share * (extent / shares) + std::min(share, extent % shares);
+        const std::int32_t b = a + extent / shares + (share < extent % shares ? 1 : 0);
+        return byColumns ? Rect{0, step.height, a, b} : Rect{a, b, 0, step.width};
+    };
+    // Each weight has its own place in `saved`: the strengthened block, then the
+    // weakened one (the same weights twice when S and D are one neuron).
+    std::vector<float>& saved = SavedWeights();
+    saved.resize(2 * std::size_t(pixels));
+    const auto copy = [&](const Rect& r, bool back) {
+        const std::size_t n = std::size_t(r.x1 - r.x0);
+        float* const blocks[] = {step.strong, step.weak};
+        for (std::size_t b = 0; b < 2; ++b)
+            for (std::int32_t y = r.y0; y < r.y1; ++y) {
+                const std::size_t j = std::size_t(y) * std::size_t(step.width) + r.x0;
+                float* kept = saved.data() + b * std::size_t(pixels) + j;
+                if (back)
+                    std::copy_n(kept, n, blocks[b] + j);
+                else
+                    std::copy_n(blocks[b] + j, n, kept);
+            }
+    };
+    std::atomic<bool> faulted{false};
+    pool.Run(shares, [&](int share) {
+        const Rect r = rect(share);
+        copy(r, false);
+        ClearFloatFaults();
+        LearnRect<false>(step, products, r.y0, r.y1, r.x0, r.x1);
+        if (FloatFaultRaisedIn(step.weak[r.y0 * step.width + r.x0]))
+            faulted.store(true, std::memory_order_relaxed);
+    });
+    if (!faulted.load(std::memory_order_relaxed)) return;
+    for (std::int32_t share = 0; share < shares; ++share) copy(rect(share), true);
+    ClearFloatFaults();
+    LearnRegion(step, products, 0, step.height, 0, step.width);
+}
+
+// The step size t = Sigmoid(z) x 0.2 - 0.1 rounded to float: through the double
+// exponential when its error bounds round to one float, in extended otherwise.
+float StepSize(float z) {
+    const double negated = -static_cast<double>(z);
+    if (std::islessequal(negated, 700.0)) {
+        // The double sigmoid lies within about 2^-50 of the extended one, and the
+        // scaling and shift add a few roundings of 2^-53; 2^-46 bounds them all.
+        const double estimate = (1.0 / (1.0 + std::exp(negated))) * 0.2 - 0.1;
+        const float low = static_cast<float>(estimate - 0x1p-46);
+        const float high = static_cast<float>(estimate + 0x1p-46);
+        if (low == high) return low;
+    }
+    return static_cast<float>(Sigmoid(z) * 0.2L - 0.1);
 }
 
 }  // namespace
@@ -164,11 +321,16 @@ void LearnRowFromTables(const StepProducts& products, float* strong, float* weak
 void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, std::int32_t row,
                      Continuity continuity) {
     ClearFloatFaults();
-    Constrain<true>(model, neuron, column, row, continuity);
+    float* block = model.NeuronBlock(neuron);
+    const std::int32_t j = row * model.ShapeWidth + column;
+    const std::int32_t neighbour = NeighbourIndex(column, row, model.ShapeWidth, model.ShapeHeight);
+    block[j] = Constrained<true>(block[j], block, j, neighbour, continuity);
 }
 
-void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
-               Continuity continuity) {
+namespace {
+
+void LearnStepOn(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
+                 Continuity continuity, WorkerPool* pool) {
     const std::int32_t f = model.Winner;
     const std::int32_t g = SafeRunnerUp(model);
     ClearFloatFaults();
@@ -191,55 +353,37 @@ void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t 
     }
     const float z = static_cast<float>(zExtended);
     ThrowOnFloatFaultIn(z);
-    const float t = static_cast<float>(Sigmoid(z) * 0.2L - 0.1);
+    const float t = StepSize(z);
     ThrowOnFloatFaultIn(t);
 
     // The reference is the weakened neuron's class image, whichever list is learned.
-    const std::uint8_t* image = model.Image(list, index);
-    const std::uint8_t* reference = model.Image(ListKind::Classes, weakened);
-    float* strong = model.NeuronBlock(strengthened);
-    float* weak = model.NeuronBlock(weakened);
-    const std::int32_t width = model.ShapeWidth;
-    // The flags are tested once per run of pixels (a row, or one pixel when a row
-    // does not fit the buffer); on a fault the run's weights are put back and the
-    // run is redone change by change, so that the fault surfaces at the very change
-    // that raised it with everything before it done.
-    const std::int32_t run = width <= kMaxRun ? width : 1;
-    std::optional<StepProducts> products;
-    if (model.PixelCount() >= kPixelsForTables) products.emplace(t);
-    float oldStrong[kMaxRun];
-    float oldWeak[kMaxRun];
-    for (std::int32_t y = 0; y < model.ShapeHeight; ++y) {
-        for (std::int32_t x0 = 0; x0 < width; x0 += run) {
-            const std::int32_t j0 = y * width + x0;
-            std::copy_n(strong + j0, run, oldStrong);
-            std::copy_n(weak + j0, run, oldWeak);
-            auto learnRun = [&](auto checked) {
-                for (std::int32_t x = x0; x < x0 + run; ++x) {
-                    const std::int32_t j = y * width + x;
-                    const std::int32_t p = image[j];
-                    const std::int32_t r = reference[j];
-                    const long double darkness = (255 - p) * kInverse255;
-                    const long double contrast = (r - p) * kInverse255;
-                    LearnPixel<decltype(checked)::value>(model, strengthened, weakened, x, y,
-                                                         darkness, contrast, t, continuity);
-                }
-            };
-            if (products)
-                LearnRowFromTables(*products, strong, weak, image, reference, width,
-                                   model.ShapeHeight, y, x0, run, continuity);
-            else
-                learnRun(std::false_type{});
-            if (FloatFaultRaisedIn(weak[j0])) {
-                // S and D may be one neuron: put back the weakened run last, as it
-                // was read last.
-                std::copy_n(oldStrong, run, strong + j0);
-                std::copy_n(oldWeak, run, weak + j0);
-                ClearFloatFaults();
-                learnRun(std::true_type{});
-            }
-        }
-    }
+    const Step step{model.Image(list, index),
+                    model.Image(ListKind::Classes, weakened),
+                    model.NeuronBlock(strengthened),
+                    model.NeuronBlock(weakened),
+                    model.ShapeWidth,
+                    model.ShapeHeight,
+                    continuity};
+    const bool large = model.PixelCount() >= kParallelPixels && Shareable(step);
+    WorkerPool* shared = pool ? pool : large ? &DefaultPool() : nullptr;
+    if (large && shared->Threads() > 1)
+        LearnShared(step, TabledProducts(t), *shared);
+    else if (model.PixelCount() >= kPixelsForTables)
+        LearnRegion(step, TabledProducts(t), 0, step.height, 0, step.width);
+    else
+        LearnRegion(step, FormedProducts{t}, 0, step.height, 0, step.width);
+}
+
+}  // namespace
+
+void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
+               Continuity continuity) {
+    LearnStepOn(model, list, index, expected, continuity, nullptr);
+}
+
+void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
+               Continuity continuity, WorkerPool& pool) {
+    LearnStepOn(model, list, index, expected, continuity, &pool);
 }
 
 }  // namespace formes

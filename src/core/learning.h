@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ann_model.h"
+#include "worker_pool.h"
 
 namespace formes {
 
@@ -19,8 +20,15 @@ struct Continuity {
 // A RunnerUp outside the class range counts as the winner. Changes only the pixel
 // weights of the strengthened and the weakened neuron.
 // Requires 0 <= expected < ClassCount, 0 <= Winner < ClassCount, a valid index.
+// A large image's pixels are shared among the default pool's threads; every thread
+// count gives the bits of the plain step, and a fault surfaces at the change that
+// raised it with every change before it done (in pixel order) and none after.
 void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
                Continuity continuity);
+
+// The same, sharing a large image's pixels among the threads of `pool`.
+void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
+               Continuity continuity, WorkerPool& pool);
 
 // Clamps the weight of (column, row) of `neuron` to [-1, 1], then, when continuity is
 // enabled, holds it within the limit of its neighbour (above; below on the first
