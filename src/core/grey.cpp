@@ -1,5 +1,6 @@
 #include "grey.h"
 
+#include <array>
 #include <cstddef>
 
 namespace formes {
@@ -25,8 +26,37 @@ std::uint8_t GreyLevel(std::uint8_t r, std::uint8_t g, std::uint8_t b) {
 }
 
 std::vector<std::uint8_t> ToGrey(const RgbImage& image) {
+    // The formula costs about 10 ns; images hold few distinct colours (a palette
+    // image at most 256), so each colour is converted once into a small cache that
+    // the colours share by a hash of their bits. A grey pixel keeps its level, as
+    // the formula gives (0.299 + 0.587 + 0.114 sum to 1 well within the 0.01).
+    struct Cached {
+        std::uint32_t colour = 0xffffffffu;  // no colour
+        std::uint8_t grey = 0;
+    };
+    constexpr int kCacheBits = 12;
+    std::array<Cached, 1 << kCacheBits> cache{};
+    // A picture of many colours (a photograph) misses the cache at almost every
+    // pixel: after the first pixels it goes the plain way.
+    constexpr std::size_t kTrial = 2048;
+    std::size_t misses = 0;
     std::vector<std::uint8_t> grey(image.rgb.size() / 3);
-    for (std::size_t i = 0; i < grey.size(); ++i) {
+    std::size_t i = 0;
+    for (; i < grey.size(); ++i) {
+        const std::uint8_t* p = &image.rgb[3 * i];
+        if (p[0] == p[1] && p[1] == p[2]) {
+            grey[i] = p[0];
+            continue;
+        }
+        const std::uint32_t colour = std::uint32_t(p[0]) << 16 | std::uint32_t(p[1]) << 8 | p[2];
+        Cached& slot = cache[(colour * 2654435761u) >> (32 - kCacheBits)];
+        if (slot.colour != colour) {
+            slot = {colour, GreyLevel(p[0], p[1], p[2])};
+            if (++misses == kTrial / 2 && i < kTrial) break;
+        }
+        grey[i] = slot.grey;
+    }
+    for (; i < grey.size(); ++i) {
         const std::uint8_t* p = &image.rgb[3 * i];
         grey[i] = GreyLevel(p[0], p[1], p[2]);
     }

@@ -135,6 +135,35 @@ TEST(ToGrey, ConvertsEachPixelInOrder) {
     EXPECT_EQ(ToGrey(image), (std::vector<std::uint8_t>{14, 255, 0, 37}));
 }
 
+// Colours are converted once and shared by a hash: every colour, in an order that
+// makes them collide and come back, gives its formula's level.
+TEST(ToGrey, EveryColourGivesItsGreyLevelWhateverComesBefore) {
+    RgbImage image;
+    image.width = 4096;
+    image.height = 4096 + 2048;
+    image.rgb.reserve(std::size_t(image.width) * std::size_t(image.height) * 3);
+    const auto add = [&](std::uint32_t colour) {
+        image.rgb.push_back(std::uint8_t(colour >> 16));
+        image.rgb.push_back(std::uint8_t(colour >> 8));
+        image.rgb.push_back(std::uint8_t(colour));
+    };
+    // 900 colours again and again (some share a place in the cache and evict each
+    // other), then every colour, then every colour again in another order.
+    for (std::uint32_t i = 0; i < (1u << 21); ++i) add(((i % 900) * 2246822519u) & 0xffffffu);
+    for (std::uint32_t i = 0; i < (1u << 24); ++i) add((i * 2654435761u) & 0xffffffu);
+    for (std::uint32_t i = 0; i < (1u << 23) - (1u << 21); ++i) add((i * 40503u) & 0xffffffu);
+    const std::vector<std::uint8_t> grey = ToGrey(image);
+    ASSERT_EQ(grey.size(), image.rgb.size() / 3);
+    int failures = 0;
+    for (std::size_t i = 0; i < grey.size() && failures < 10; ++i) {
+        const std::uint8_t* p = &image.rgb[3 * i];
+        if (grey[i] != GreyLevel(p[0], p[1], p[2])) {
+            ADD_FAILURE() << int(p[0]) << "," << int(p[1]) << "," << int(p[2]);
+            ++failures;
+        }
+    }
+}
+
 TEST(ToGrey, UndecodedImageGivesNoLevels) {
     RgbImage sizedOnly;
     sizedOnly.width = 1000;
