@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -14,10 +15,12 @@
 
 #include "auto_learning.h"
 #include "evaluation.h"
+#include "grey.h"
 #include "learning.h"
 #include "model_sets.h"
 #include "recognition.h"
 #include "reference_model.h"
+#include "worker_pool.h"
 
 namespace formes::bench {
 namespace {
@@ -26,7 +29,9 @@ using testing::DigitsModel;
 using testing::RandomModel;
 using testing::SamplesModel;
 
+// The engine on every hardware thread, and on one.
 struct Engine {
+    static void Prepare() { SetDefaultThreads(HardwareThreads()); }
     static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) {
         return formes::Recognize(m, l, i);
     }
@@ -42,7 +47,12 @@ struct Engine {
     }
 };
 
+struct Serial : Engine {
+    static void Prepare() { SetDefaultThreads(1); }
+};
+
 struct Reference {
+    static void Prepare() {}
     static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) {
         return reference::Recognize(m, l, i);
     }
@@ -62,18 +72,23 @@ constexpr std::int32_t kShapesPerModel = 8;
 
 template <typename Impl>
 void RecognizeShapes(benchmark::State& state, AnnModel model) {
+    Impl::Prepare();
     std::int32_t i = 0;
     for (auto _ : state) {
         benchmark::DoNotOptimize(Impl::Recognize(model, ListKind::Shapes, i));
         i = (i + 1) % kShapesPerModel;
     }
     state.SetItemsProcessed(state.iterations());
+    state.counters["ns/MAC"] = benchmark::Counter(
+        double(state.iterations()) * model.ClassCount * model.PixelCount() * 1e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // Steps after one recognition: the winner, runner-up and outputs stay, the weights
 // move (both ways of computing see the same weights if they give the same bits).
 template <typename Impl>
 void LearnSteps(benchmark::State& state, AnnModel model, Continuity continuity) {
+    Impl::Prepare();
     Impl::Recognize(model, ListKind::Shapes, 0);
     const std::int32_t expected = (model.Winner + 1) % model.ClassCount;
     for (auto _ : state) {
@@ -84,17 +99,19 @@ void LearnSteps(benchmark::State& state, AnnModel model, Continuity continuity) 
 
 template <typename Impl>
 void EvaluateAll(benchmark::State& state, AnnModel model) {
+    Impl::Prepare();
     for (auto _ : state) benchmark::DoNotOptimize(Impl::Evaluate(model, true));
     state.SetItemsProcessed(state.iterations() * (model.ClassCount + model.ShapeCount));
 }
 
-// One whole run from the same weights each time.
+// One whole run from the same weights each time, cut after `maxSteps` steps.
 template <typename Impl>
-void AutoRun(benchmark::State& state, const AnnModel& start) {
+void AutoRun(benchmark::State& state, const AnnModel& start, std::int64_t maxSteps) {
+    Impl::Prepare();
     AutoLearningOptions options;
     options.includeShapes = true;
     AutoLearningCallbacks callbacks;
-    callbacks.beforeStep = [](std::int64_t) { return false; };
+    callbacks.beforeStep = [maxSteps](std::int64_t step) { return step >= maxSteps; };
     callbacks.continuity = [] { return Continuity{}; };
     std::int64_t steps = 0;
     for (auto _ : state) {
@@ -102,45 +119,191 @@ void AutoRun(benchmark::State& state, const AnnModel& start) {
         steps += Impl::Run(model, options, callbacks).recognitions;
     }
     state.counters["steps"] = benchmark::Counter(double(steps), benchmark::Counter::kAvgIterations);
+    state.counters["steps/s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
+}
+
+// The x87 bound of the sums: ten chains of ((darkness x weight) x 1/255 + sum),
+// each rounded to float through memory, over weights in the first-level cache.
+// Three x87 operations per multiply-add on a unit that starts one per cycle.
+void X87Bound(benchmark::State& state) {
+    constexpr int kChains = 10;
+    constexpr int kPixels = 512;
+    static float weights[kChains][kPixels];
+    static std::uint8_t image[kPixels];
+    for (int p = 0; p < kPixels; ++p) {
+        image[p] = std::uint8_t(p * 7);
+        for (int i = 0; i < kChains; ++i) weights[i][p] = float((p * 13 + i) % 100) * 1e-3f;
+    }
+    for (auto _ : state) {
+        float s[kChains] = {};
+        for (int p = 0; p < kPixels; ++p) {
+            const long double darkness = static_cast<long double>(255 - image[p]);
+#pragma GCC unroll 10
+            for (int i = 0; i < kChains; ++i)
+                s[i] = static_cast<float>(darkness * weights[i][p] * (1.0L / 255) + s[i]);
+        }
+        benchmark::DoNotOptimize(s);
+    }
+    state.counters["ns/MAC"] =
+        benchmark::Counter(double(state.iterations()) * kChains * kPixels * 1e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// Grey conversion of a 160 x 160 colour picture with `colours` distinct colours:
+// ToGrey against the formula for every pixel.
+RgbImage ColourPicture(std::uint32_t colours) {
+    RgbImage image;
+    image.width = image.height = 160;
+    std::uint32_t state = 99;
+    for (int i = 0; i < 160 * 160; ++i) {
+        state = state * 1664525u + 1013904223u;
+        const std::uint32_t colour = ((state >> 8) % colours) * 2654435761u;
+        for (int shift : {16, 8, 0}) image.rgb.push_back(std::uint8_t(colour >> shift));
+    }
+    return image;
+}
+
+void GreyByCache(benchmark::State& state, const RgbImage& image) {
+    for (auto _ : state) benchmark::DoNotOptimize(ToGrey(image));
+    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+}
+
+void GreyByFormula(benchmark::State& state, const RgbImage& image) {
+    for (auto _ : state) {
+        std::vector<std::uint8_t> grey(image.rgb.size() / 3);
+        for (std::size_t i = 0; i < grey.size(); ++i)
+            grey[i] = GreyLevel(image.rgb[3 * i], image.rgb[3 * i + 1], image.rgb[3 * i + 2]);
+        benchmark::DoNotOptimize(grey);
+    }
+    state.SetItemsProcessed(state.iterations() * image.width * image.height);
+}
+
+// A model whose every entry is recognised: class images of strokes (60 % white),
+// shapes that are their class's image with a few pixels changed, and weights that
+// follow each class's darkness.
+AnnModel RecognisedModel(std::int32_t classes, std::int32_t side, std::int32_t shapes) {
+    AnnModel model = RandomModel(classes, side, side, shapes, 0.1f, 5);
+    std::uint32_t state = 12345;
+    auto next = [&state] { return state = state * 1664525u + 1013904223u; };
+    const std::size_t pixels = std::size_t(model.PixelCount());
+    for (std::uint8_t& g : model.ClassImages) {
+        const std::uint32_t r = (next() >> 8) % 10;
+        g = r < 6 ? 255 : r < 9 ? 0 : std::uint8_t(next() >> 24);
+    }
+    for (std::int32_t j = 0; j < shapes; ++j) {
+        const std::uint8_t* prototype = model.Image(ListKind::Classes, j % classes);
+        std::uint8_t* shape = model.ShapeImages.data() + std::size_t(j) * pixels;
+        std::copy_n(prototype, pixels, shape);
+        for (int n = 0; n < 20; ++n) shape[(next() >> 8) % pixels] = std::uint8_t(next() >> 24);
+    }
+    for (std::int32_t k = 0; k < classes; ++k) {
+        const std::uint8_t* image = model.Image(ListKind::Classes, k);
+        for (std::size_t p = 0; p < pixels; ++p)
+            model.NeuronBlock(k)[p] = (float(255 - image[p]) / 255 - 0.4f) * 0.002f;
+    }
+    return model;
+}
+
+// Images of strokes: 30 % black, the rest white.
+AnnModel StrokeModel(std::int32_t classes, std::int32_t side) {
+    AnnModel model = RandomModel(classes, side, side, kShapesPerModel, 0.1f, 23);
+    std::uint32_t state = 777;
+    for (ImageStore* store : {&model.ClassImages, &model.ShapeImages})
+        for (std::uint8_t& g : *store) {
+            state = state * 1664525u + 1013904223u;
+            g = (state >> 8) % 10 < 3 ? 0 : 255;
+        }
+    return model;
 }
 
 template <typename Function>
-void RegisterPair(const std::string& name, Function function) {
-    benchmark::RegisterBenchmark((name + "/engine").c_str(),
-                                 [function](benchmark::State& s) { function(s, Engine{}); });
-    benchmark::RegisterBenchmark((name + "/reference").c_str(),
-                                 [function](benchmark::State& s) { function(s, Reference{}); });
+void RegisterPair(const std::string& name, Function function, bool withSerial = false) {
+    benchmark::RegisterBenchmark((name + "/engine").c_str(), [function](benchmark::State& s) {
+        function(s, Engine{});
+    })->UseRealTime();
+    if (withSerial)
+        benchmark::RegisterBenchmark((name + "/serial").c_str(), [function](benchmark::State& s) {
+            function(s, Serial{});
+        })->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/reference").c_str(), [function](benchmark::State& s) {
+        function(s, Reference{});
+    })->UseRealTime();
+}
+
+std::string SizeName(std::int32_t classes, std::int32_t width, std::int32_t height) {
+    return std::to_string(classes) + "x" + std::to_string(width) + "x" + std::to_string(height);
 }
 
 void RegisterAll() {
+    benchmark::RegisterBenchmark("X87Bound/MultiplyAdd", X87Bound);
+    for (const std::uint32_t colours : {16u, 256u, 16777216u}) {
+        const RgbImage picture = ColourPicture(colours);
+        const std::string name = "ToGrey/160x160/" + std::to_string(colours) + "colours";
+        benchmark::RegisterBenchmark((name + "/engine").c_str(),
+                                     [picture](benchmark::State& s) { GreyByCache(s, picture); });
+        benchmark::RegisterBenchmark((name + "/reference").c_str(),
+                                     [picture](benchmark::State& s) { GreyByFormula(s, picture); });
+    }
     struct Size {
         std::int32_t classes, width, height;
     };
     for (const Size s : {Size{26, 160, 160}, Size{10, 28, 28}, Size{10, 8, 8}}) {
         const AnnModel model = RandomModel(s.classes, s.width, s.height, kShapesPerModel, 0.1f, 21);
-        RegisterPair("Recognize/" + std::to_string(s.classes) + "x" + std::to_string(s.width) +
-                         "x" + std::to_string(s.height),
-                     [model](benchmark::State& state, auto impl) {
-                         RecognizeShapes<decltype(impl)>(state, model);
-                     });
+        RegisterPair(
+            "Recognize/" + SizeName(s.classes, s.width, s.height),
+            [model](benchmark::State& state, auto impl) {
+                RecognizeShapes<decltype(impl)>(state, model);
+            },
+            true);
     }
-    const AnnModel large = RandomModel(26, 160, 160, 1, 0.1f, 22);
-    for (const Continuity continuity : {Continuity{false, 0.5f}, Continuity{true, 0.5f}}) {
-        RegisterPair(std::string("LearnStep/160x160") + (continuity.enabled ? "/continuity" : ""),
-                     [large, continuity](benchmark::State& state, auto impl) {
-                         LearnSteps<decltype(impl)>(state, large, continuity);
-                     });
+    for (const std::int32_t side : {160, 28}) {
+        const AnnModel strokes = StrokeModel(26, side);
+        RegisterPair(
+            "Recognize/" + SizeName(26, side, side) + "/30%black",
+            [strokes](benchmark::State& state, auto impl) {
+                RecognizeShapes<decltype(impl)>(state, strokes);
+            },
+            true);
     }
     std::string source;
     const AnnModel digits = DigitsModel(source);
-    std::printf("Evaluate runs on %s\n", source.c_str());
-    RegisterPair("Evaluate/10+1740x8x8", [digits](benchmark::State& state, auto impl) {
-        EvaluateAll<decltype(impl)>(state, digits);
+    std::printf("digits: %s\n", source.c_str());
+    RegisterPair("Recognize/digits", [digits](benchmark::State& state, auto impl) {
+        RecognizeShapes<decltype(impl)>(state, digits);
     });
+    for (const Size s : {Size{26, 160, 160}, Size{10, 8, 8}}) {
+        const AnnModel model = RandomModel(s.classes, s.width, s.height, 1, 0.1f, 22);
+        for (const Continuity continuity : {Continuity{false, 0.5f}, Continuity{true, 0.5f}}) {
+            RegisterPair("LearnStep/" + SizeName(1, s.width, s.height) +
+                             (continuity.enabled ? "/continuity" : ""),
+                         [model, continuity](benchmark::State& state, auto impl) {
+                             LearnSteps<decltype(impl)>(state, model, continuity);
+                         });
+        }
+    }
+    RegisterPair(
+        "Evaluate/10+1740x8x8",
+        [digits](benchmark::State& state, auto impl) {
+            EvaluateAll<decltype(impl)>(state, digits);
+        },
+        true);
+    const AnnModel large = RecognisedModel(26, 160, 2000);
+    RegisterPair(
+        "Evaluate/26+2000x160x160",
+        [large](benchmark::State& state, auto impl) { EvaluateAll<decltype(impl)>(state, large); },
+        true);
     const AnnModel samples = SamplesModel(1);
     RegisterPair("AutoLearning/samples", [samples](benchmark::State& state, auto impl) {
-        AutoRun<decltype(impl)>(state, samples);
+        AutoRun<decltype(impl)>(state, samples, 1'000'000);
     });
+    AnnModel autoLarge = RecognisedModel(26, 160, 260);
+    for (float& w : autoLarge.Weights) w *= -1;  // far from learned: every step learns at first
+    RegisterPair(
+        "AutoLearning/26+260x160x160/300steps",
+        [autoLarge](benchmark::State& state, auto impl) {
+            AutoRun<decltype(impl)>(state, autoLarge, 300);
+        },
+        true);
 }
 
 // The console report, plus each engine figure's ratio to its reference baseline.
@@ -168,8 +331,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
             }
             const std::string base = name.substr(0, name.size() - suffix.size());
             const auto reference = times_.find(base + "/reference");
+            const auto serial = times_.find(base + "/serial");
             if (reference == times_.end() || engineTime <= 0) continue;
-            std::printf("  %-32s %6.2f x\n", base.c_str(), reference->second / engineTime);
+            std::printf("  %-40s %7.2f x the reference", base.c_str(),
+                        reference->second / engineTime);
+            if (serial != times_.end())
+                std::printf(", %6.2f x one thread (%.2f x the reference)",
+                            serial->second / engineTime, reference->second / serial->second);
+            std::printf("\n");
         }
     }
 
@@ -183,6 +352,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    std::printf("engine threads: %d (one-thread figures: \"serial\")\n", formes::HardwareThreads());
     formes::bench::RegisterAll();
     formes::bench::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
