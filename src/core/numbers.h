@@ -1,6 +1,7 @@
 #pragma once
 // Reading the numeric fields and writing the displayed numbers, in a locale given
-// by its decimal separator (UTF-8, usually "." or ",").
+// by its decimal separator (UTF-8, usually "." or ","); the process locale, which
+// the window takes from LANG, changes nothing.
 
 #include <string>
 #include <string_view>
