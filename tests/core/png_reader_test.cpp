@@ -102,6 +102,9 @@ TEST_P(PngFormats, DecodeToTheColoursOfTheirSamples) {
     ASSERT_EQ(image.rgb.size(), expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(int(image.rgb[i]), int(expected[i])) << "pixel " << i / 3 << " channel " << i % 3;
+    // Read from memory, the same picture.
+    const std::vector<std::uint8_t> bytes = testing::ReadFileBytes(path);
+    EXPECT_EQ(ReadPng(bytes.data(), bytes.size(), "memory", 160).rgb, image.rgb);
 }
 
 constexpr int kGrey = PNG_COLOR_TYPE_GRAY, kGreyAlpha = PNG_COLOR_TYPE_GRAY_ALPHA,

@@ -54,11 +54,13 @@ bool HasPngSignature(const std::uint8_t* data, std::size_t size) {
     return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
 }
 
-RgbImage ReadPngFile(const std::string& path, std::int32_t maxSide) {
-    const File file = Open(path);
+namespace {
+
+// Reads from a file positioned at its start.
+RgbImage ReadPngStream(std::FILE* file, const std::string& path, std::int32_t maxSide) {
     char message[png::kIslandMessageSize] = {};
     png::IslandHeader header;
-    if (!png::IslandReadHeader(file.get(), &header, message))
+    if (!png::IslandReadHeader(file, &header, message))
         Fail(path, "PNG illisible, " + Reason(message));
 
     RgbImage image;
@@ -74,11 +76,27 @@ RgbImage ReadPngFile(const std::string& path, std::int32_t maxSide) {
     std::vector<std::uint8_t*> rows(header.height);
     for (std::uint32_t y = 0; y < header.height; ++y)
         rows[y] = rgb.data() + std::size_t{y} * header.width * 3;
-    Rewind(file.get(), path);
-    if (!png::IslandReadRgb(file.get(), header, rows.data(), message))
+    Rewind(file, path);
+    if (!png::IslandReadRgb(file, header, rows.data(), message))
         Fail(path, "PNG illisible, " + Reason(message));
     image.rgb = std::move(rgb);
     return image;
+}
+
+}  // namespace
+
+RgbImage ReadPngFile(const std::string& path, std::int32_t maxSide) {
+    const File file = Open(path);
+    return ReadPngStream(file.get(), path, maxSide);
+}
+
+RgbImage ReadPng(const std::uint8_t* data, std::size_t size, const std::string& name,
+                 std::int32_t maxSide) {
+    // An empty buffer cannot be opened as a stream: it is a file cut short.
+    if (size == 0) Fail(name, "PNG illisible, données tronquées");
+    const File file(fmemopen(const_cast<std::uint8_t*>(data), size, "rb"));
+    if (!file) Fail(name, "mémoire insuffisante");
+    return ReadPngStream(file.get(), name, maxSide);
 }
 
 }  // namespace formes

@@ -22,4 +22,8 @@ bool HasPngSignature(const std::uint8_t* data, std::size_t size);
 // Throws BitmapError when the file cannot be read or is not a PNG we can decode.
 RgbImage ReadPngFile(const std::string& path, std::int32_t maxSide);
 
+// The same on bytes in memory; `name` is used in the messages.
+RgbImage ReadPng(const std::uint8_t* data, std::size_t size, const std::string& name,
+                 std::int32_t maxSide);
+
 }  // namespace formes
