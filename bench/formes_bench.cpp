@@ -265,6 +265,24 @@ void RegisterAll() {
             },
             true);
     }
+    // Where sharing one recognition among the threads starts to pay: the same
+    // work on one thread and on all, from 100,000 to 2,600,000 multiply-adds.
+    for (const Size s : {Size{8, 112, 112}, Size{12, 112, 112}, Size{12, 160, 160},
+                         Size{26, 112, 112}, Size{26, 160, 160}, Size{100, 160, 160}}) {
+        const AnnModel model = RandomModel(s.classes, s.width, s.height, 2, 0.1f, 24);
+        for (const bool one : {true, false})
+            benchmark::RegisterBenchmark(
+                ("RecognizeShared/" + SizeName(s.classes, s.width, s.height) +
+                 (one ? "/serial" : "/engine"))
+                    .c_str(),
+                [model, one](benchmark::State& state) {
+                    if (one)
+                        RecognizeShapes<Serial>(state, model);
+                    else
+                        RecognizeShapes<Engine>(state, model);
+                })
+                ->UseRealTime();
+    }
     std::string source;
     const AnnModel digits = DigitsModel(source);
     std::printf("digits: %s\n", source.c_str());
@@ -274,11 +292,13 @@ void RegisterAll() {
     for (const Size s : {Size{26, 160, 160}, Size{10, 8, 8}}) {
         const AnnModel model = RandomModel(s.classes, s.width, s.height, 1, 0.1f, 22);
         for (const Continuity continuity : {Continuity{false, 0.5f}, Continuity{true, 0.5f}}) {
-            RegisterPair("LearnStep/" + SizeName(1, s.width, s.height) +
-                             (continuity.enabled ? "/continuity" : ""),
-                         [model, continuity](benchmark::State& state, auto impl) {
-                             LearnSteps<decltype(impl)>(state, model, continuity);
-                         });
+            RegisterPair(
+                "LearnStep/" + SizeName(1, s.width, s.height) +
+                    (continuity.enabled ? "/continuity" : ""),
+                [model, continuity](benchmark::State& state, auto impl) {
+                    LearnSteps<decltype(impl)>(state, model, continuity);
+                },
+                true);
         }
     }
     RegisterPair(

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -366,7 +367,20 @@ void LearnStepOn(AnnModel& model, ListKind list, std::int32_t index, std::int32_
                     continuity};
     const bool large = model.PixelCount() >= kParallelPixels && Shareable(step);
     WorkerPool* shared = pool ? pool : large ? &DefaultPool() : nullptr;
-    if (large && shared->Threads() > 1)
+    // With the default pool the way is chosen from the times of earlier steps.
+    static ShareChooser chooser;
+    if (large && shared->Threads() > 1 && pool == nullptr) {
+        const bool share = chooser.Share(model.PixelCount());
+        const auto start = std::chrono::steady_clock::now();
+        if (share)
+            LearnShared(step, TabledProducts(t), *shared);
+        else
+            LearnRegion(step, TabledProducts(t), 0, step.height, 0, step.width);
+        chooser.Record(model.PixelCount(), share,
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count());
+    } else if (large && shared->Threads() > 1)
         LearnShared(step, TabledProducts(t), *shared);
     else if (model.PixelCount() >= kPixelsForTables)
         LearnRegion(step, TabledProducts(t), 0, step.height, 0, step.width);

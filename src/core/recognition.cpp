@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 
@@ -257,8 +258,14 @@ std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, Outp
     const std::int32_t count = model.ClassCount;
     Selection selection{outputs, runnerUp};
     WorkerPool* pool = nullptr;
-    if (count <= kMaxSharedNeurons && count >= 2 * kMinShare && plan.Work(count) >= kParallelWork)
+    const std::int64_t work = plan.Work(count);
+    if (count <= kMaxSharedNeurons && count >= 2 * kMinShare && work >= kParallelWork)
         pool = choice.useDefault ? &DefaultPool() : choice.pool;
+    // With the default pool the way is chosen from the times of earlier jobs.
+    static ShareChooser chooser;
+    const bool timed = choice.useDefault && pool != nullptr && pool->Threads() > 1;
+    if (timed && !chooser.Share(work)) pool = nullptr;
+    const auto start = std::chrono::steady_clock::now();
     const std::int32_t shares = pool == nullptr ? 1 : std::min(pool->Threads(), count / kMinShare);
     if (shares <= 1) {
         // The flags are cleared and tested once per chunk of groups; the outputs of
@@ -287,6 +294,11 @@ std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, Outp
             selection.OfferRange(model, plan, first, share(s + 1) - first, sums + first, sound[s]);
         }
     }
+    if (timed)
+        chooser.Record(work, shares > 1,
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count());
     return selection.winner;
 }
 

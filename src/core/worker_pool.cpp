@@ -1,5 +1,6 @@
 #include "worker_pool.h"
 
+#include <algorithm>
 #include <charconv>
 #include <memory>
 
@@ -118,6 +119,43 @@ void WorkerPool::Work() {
         }
         TakeTasks(seen);
     }
+}
+
+namespace {
+
+// One job in this many goes the way that measured slower, to notice a change.
+constexpr std::uint32_t kExploreEvery = 32;
+
+int BucketOf(std::int64_t work) {
+    int bucket = 0;
+    while (work > 1 && bucket < 63) {
+        work >>= 1;
+        ++bucket;
+    }
+    return bucket;
+}
+
+}  // namespace
+
+bool ShareChooser::Share(std::int64_t work) {
+    Bucket& bucket = buckets_[BucketOf(work)];
+    const std::uint32_t job = bucket.jobs.fetch_add(1, std::memory_order_relaxed);
+    const std::int64_t alone = bucket.alone.load(std::memory_order_relaxed);
+    const std::int64_t shared = bucket.shared.load(std::memory_order_relaxed);
+    if (shared == 0) return true;
+    if (alone == 0) return false;
+    const bool faster = shared < alone;
+    return job % kExploreEvery == 0 ? !faster : faster;
+}
+
+void ShareChooser::Record(std::int64_t work, bool shared, std::int64_t nanoseconds) {
+    Bucket& bucket = buckets_[BucketOf(work)];
+    std::atomic<std::int64_t>& kept = shared ? bucket.shared : bucket.alone;
+    // Picoseconds per unit, so that small jobs keep their resolution.
+    const std::int64_t perUnit =
+        std::max<std::int64_t>(1, nanoseconds * 1000 / std::max<std::int64_t>(1, work));
+    const std::int64_t old = kept.load(std::memory_order_relaxed);
+    kept.store(old == 0 ? perUnit : (old * 7 + perUnit) / 8, std::memory_order_relaxed);
 }
 
 int HardwareThreads() {

@@ -63,6 +63,30 @@ class WorkerPool {
     int errorTask_ = 0;
 };
 
+// Chooses, for the jobs of one kind, between doing a job on its caller alone and
+// sharing it on a pool, from how long jobs of about its size took lately each way.
+// On a machine busy with other work, a thread the system puts aside for a few
+// milliseconds can make a short shared job slower than the same job alone; the
+// chooser then keeps such jobs alone, trying the other way now and then. It only
+// decides where a job runs, never what the job computes.
+class ShareChooser {
+  public:
+    // Whether to share the next job of `work` units.
+    bool Share(std::int64_t work);
+    // Records that a job of `work` units took `nanoseconds`, shared or alone.
+    void Record(std::int64_t work, bool shared, std::int64_t nanoseconds);
+
+  private:
+    // Jobs are grouped by the power of two of their size; the times are kept per
+    // unit of work, smoothed (0: not measured yet).
+    struct Bucket {
+        std::atomic<std::int64_t> alone{0};
+        std::atomic<std::int64_t> shared{0};
+        std::atomic<std::uint32_t> jobs{0};
+    };
+    Bucket buckets_[64];
+};
+
 // The number of threads the hardware runs at once, at least 1.
 int HardwareThreads();
 
