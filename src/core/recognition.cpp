@@ -85,6 +85,12 @@ struct PixelPlan {
     PixelPlan(const std::uint8_t* image, std::int32_t pixels, bool weightsFinite)
         : image(image), pixels(pixels), weightsFinite(weightsFinite) {
         if (pixels > kMaxListed) return;
+        // An image with few white pixels is summed the plain way: the list and the
+        // checks would cost more than the pixels they leave out. Counting first is
+        // cheap (the count vectorises, the list does not).
+        std::int32_t white = 0;
+        for (std::int32_t p = 0; p < pixels; ++p) white += image[p] == 255;
+        if (white < pixels / 8) return;
         std::int32_t n = 0;
         for (std::int32_t b0 = 0, block = 0; b0 < pixels; b0 += kBlock, ++block) {
             const std::int32_t b1 = std::min(b0 + kBlock, pixels);
@@ -94,9 +100,7 @@ struct PixelPlan {
             }
             listedEnd[block] = n;
         }
-        // An image with few white pixels is summed the plain way: the list and the
-        // checks would cost more than the pixels they leave out.
-        listed = n <= pixels - pixels / 8;
+        listed = true;
     }
 
     std::int64_t Work(std::int32_t neurons) const {
@@ -265,7 +269,8 @@ std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, Outp
     static ShareChooser chooser;
     const bool timed = choice.useDefault && pool != nullptr && pool->Threads() > 1;
     if (timed && !chooser.Share(work)) pool = nullptr;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start =
+        timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     const std::int32_t shares = pool == nullptr ? 1 : std::min(pool->Threads(), count / kMinShare);
     if (shares <= 1) {
         // The flags are cleared and tested once per chunk of groups; the outputs of

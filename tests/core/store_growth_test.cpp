@@ -19,7 +19,7 @@
 #include "bmp_writer.h"
 #include "errors.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define FORMES_SANITIZED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
