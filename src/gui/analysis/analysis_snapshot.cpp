@@ -25,6 +25,11 @@ std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const TF& main, AnalysisSnapshot:
     snapshot->recognitions = recognitions;
     snapshot->learnings = learnings;
     snapshot->serial = ++serial;
+    if (main.lastListClicked() >= 0) {
+        snapshot->selectedList =
+            main.lastListClicked() == 0 ? formes::ListKind::Classes : formes::ListKind::Shapes;
+        snapshot->selectedIndex = main.selectedEntry(snapshot->selectedList);
+    }
     return snapshot;
 }
 
@@ -44,6 +49,21 @@ QImage GreyImage(const formes::AnnModel& model, const std::uint8_t* image) {
     return picture;
 }
 
+Explanation Explain(const formes::AnnModel& model, formes::ListKind list, int index) {
+    Explanation e;
+    e.verdict = formes::AnalyseEntry(model, list, index);
+    e.contributions = formes::ContributionMap(model, model.Image(list, index), e.verdict.winner,
+                                              e.verdict.runnerUp);
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(e.contributions.perPixel.size() * 3);
+    for (const double share : e.contributions.perPixel) {
+        const formes::Rgb colour = formes::DivergingColour(share, e.contributions.largest);
+        rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
+    }
+    e.map = RgbImage(model.ShapeWidth, model.ShapeHeight, rgb);
+    return e;
+}
+
 void Analyse(AnalysisSnapshot& snapshot) {
     const formes::AnnModel& model = snapshot.model;
     try {
@@ -53,6 +73,9 @@ void Analyse(AnalysisSnapshot& snapshot) {
         snapshot.error = QString::fromUtf8(error.what());
     }
     snapshot.largestWeight = formes::LargestWeightMagnitude(model);
+    if (snapshot.error.isEmpty() && model.ClassCount > 0 && snapshot.selectedIndex >= 0 &&
+        snapshot.selectedIndex < model.Count(snapshot.selectedList))
+        snapshot.explanation = Explain(model, snapshot.selectedList, snapshot.selectedIndex);
     for (int k = 0; k < model.ClassCount; ++k) {
         snapshot.tilesAtClamp << RgbImage(model.ShapeWidth, model.ShapeHeight,
                                           formes::WeightTileRgb(model, k, 1.0));

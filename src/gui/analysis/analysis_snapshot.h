@@ -10,12 +10,23 @@
 #include <QStringList>
 #include <QVector>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "analysis.h"
 #include "ann_model.h"
 
 class TF;
+
+// One entry's recognition and the map of its pixels' contributions.
+struct Explanation {
+    formes::EntryVerdict verdict;
+    formes::Contributions contributions;
+    QImage map;  // the contributions on the diverging scale of their largest magnitude
+};
+
+// Explains entry `index` of `list`. Throws FloatError from the forward pass.
+Explanation Explain(const formes::AnnModel& model, formes::ListKind list, int index);
 
 struct AnalysisSnapshot {
     // Taken from the main window.
@@ -37,6 +48,12 @@ struct AnalysisSnapshot {
     QVector<QImage> tilesAtClamp;    // one W x H picture per neuron, scaled to +-1
     QVector<QImage> tilesAtLargest;  // scaled to the largest magnitude
     QString error;                   // the message of a fault in the forward pass
+
+    // The entry selected in the main window when the copy was taken (index -1 for
+    // none) and, once analysed, why it was recognised as it was.
+    formes::ListKind selectedList = formes::ListKind::Classes;
+    int selectedIndex = -1;
+    std::optional<Explanation> explanation;
 
     QString className(int k) const;
     QString entryName(formes::ListKind list, int index) const;

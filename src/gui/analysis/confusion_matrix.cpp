@@ -22,7 +22,9 @@ void ConfusionMatrixWidget::setMatrix(const formes::ConfusionMatrix& counts,
                                       const QStringList& names) {
     const bool resized = counts.size() != counts_.size();
     counts_ = counts;
+    const bool renamed = names != names_;
     names_ = names;
+    if (resized || renamed) measureNames();
     if (resized) {
         chosenExpected_ = chosenWinner_ = -1;
         updateGeometry();
@@ -40,12 +42,20 @@ QString ConfusionMatrixWidget::name(int k) const {
     return k < names_.size() ? names_[k] : QString::number(k);
 }
 
-int ConfusionMatrixWidget::headerWidth() const {
-    int widest = 0;
+void ConfusionMatrixWidget::measureNames() {
+    widestName_ = 0;
     for (int k = 0; k < int(counts_.size()); ++k)
-        widest = std::max(widest, fontMetrics().horizontalAdvance(name(k)));
+        widestName_ = std::max(widestName_, fontMetrics().horizontalAdvance(name(k)));
     // The expected class's axis title stands vertically at the far left.
-    return fontMetrics().height() + kMargin + std::min(widest, 110) + kMargin;
+    headerWidth_ = fontMetrics().height() + kMargin + std::min(widestName_, 110) + kMargin;
+}
+
+void ConfusionMatrixWidget::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        measureNames();
+        updateGeometry();
+    }
 }
 
 int ConfusionMatrixWidget::headerHeight() const { return 2 * fontMetrics().height() + 2 * kMargin; }
@@ -81,6 +91,7 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
     const int c = cell();
     const QFontMetrics metrics = fontMetrics();
     const QColor text = palette().color(QPalette::Text);
+    const int digit = metrics.horizontalAdvance(QLatin1Char('0'));
 
     // Axis titles: the winner across the top, the expected class down the left.
     painter.setPen(text);
@@ -100,9 +111,7 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
     // Class names: every one when they fit, else every few.
     const auto every = [c](int needed) { return std::max(1, (needed + c - 1) / c); };
     const int rowStep = every(metrics.height() + 2);
-    int widest = 0;
-    for (int k = 0; k < n; ++k) widest = std::max(widest, metrics.horizontalAdvance(name(k)));
-    const int columnWidth = std::min(80, widest + 6);
+    const int columnWidth = std::min(80, widestName_ + 6);
     const int columnStep = every(columnWidth);
     const int nameWidth = headerWidth() - metrics.height() - 2 * kMargin;
     for (int k = 0; k < n; ++k) {
@@ -127,7 +136,8 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
             const formes::Rgb colour = formes::ShareColour(share);
             const QRect r = cellRect(e, w);
             painter.fillRect(r, QColor(colour.r, colour.g, colour.b));
-            if (count > 0 && c >= metrics.horizontalAdvance(QString::number(count)) + 2 &&
+            // The face's digits share one width.
+            if (count > 0 && c >= digit * int(QString::number(count).size()) + 2 &&
                 c >= metrics.height()) {
                 painter.setPen(share > 0.45 ? QColor(Qt::white) : text);
                 painter.drawText(r, Qt::AlignCenter, QString::number(count));
@@ -152,14 +162,9 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
 
 void ConfusionMatrixWidget::mousePressEvent(QMouseEvent* event) {
     const int n = int(counts_.size());
-    const QPoint p = event->position().toPoint();
-    for (int e = 0; e < n; ++e) {
-        if (p.y() < cellRect(e, 0).top() || p.y() > cellRect(e, 0).bottom()) continue;
-        for (int w = 0; w < n; ++w) {
-            if (!cellRect(e, w).contains(p)) continue;
-            setChosen(e, w);
-            emit cellClicked(e, w);
-            return;
-        }
-    }
+    const int c = cell();
+    const QPoint p = event->position().toPoint() - QPoint(headerWidth(), headerHeight());
+    if (n == 0 || p.x() < 0 || p.y() < 0 || p.x() >= n * c || p.y() >= n * c) return;
+    setChosen(p.y() / c, p.x() / c);
+    emit cellClicked(p.y() / c, p.x() / c);
 }

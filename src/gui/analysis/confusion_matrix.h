@@ -24,16 +24,21 @@ class ConfusionMatrixWidget : public QWidget {
 
   protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
 
   private:
     int cell() const;
-    int headerWidth() const;
+    int headerWidth() const { return headerWidth_; }
     int headerHeight() const;
     QString name(int k) const;
+    // Measures the names once: painting asks for the header's width for every cell.
+    void measureNames();
 
     formes::ConfusionMatrix counts_;
     QStringList names_;
+    int headerWidth_ = 0;
+    int widestName_ = 0;
     int chosenExpected_ = -1;
     int chosenWinner_ = -1;
 };

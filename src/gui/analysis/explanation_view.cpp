@@ -14,16 +14,6 @@ namespace {
 constexpr int kPictureFit = 168;
 constexpr int kGap = 18;
 
-QImage ContributionImage(const formes::AnnModel& model, const formes::Contributions& c) {
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(c.perPixel.size() * 3);
-    for (const double share : c.perPixel) {
-        const formes::Rgb colour = formes::DivergingColour(share, c.largest);
-        rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
-    }
-    return RgbImage(model.ShapeWidth, model.ShapeHeight, rgb);
-}
-
 }  // namespace
 
 ExplanationView::ExplanationView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
@@ -84,15 +74,23 @@ void ExplanationView::refresh() {
         return;
     }
     const formes::AnnModel& model = s->model;
-    try {
-        verdict_ = formes::AnalyseEntry(model, list_, index_);
-    } catch (const formes::PlatformError& error) {
-        title_->setText(QString::fromUtf8(error.what()));
-        pictures_->setPictures({}, {});
-        return;
+    // Explained on the analysis's thread when the entry was already selected as the
+    // snapshot was taken (as during a run); here, at once, after a new selection.
+    Explanation explanation;
+    if (s->explanation && s->selectedList == list_ && s->selectedIndex == index_) {
+        explanation = *s->explanation;
+    } else {
+        try {
+            explanation = Explain(model, list_, index_);
+        } catch (const formes::PlatformError& error) {
+            title_->setText(QString::fromUtf8(error.what()));
+            pictures_->setPictures({}, {});
+            return;
+        }
     }
+    verdict_ = explanation.verdict;
+    contributions_ = explanation.contributions;
     const std::uint8_t* image = model.Image(list_, index_);
-    contributions_ = formes::ContributionMap(model, image, verdict_.winner, verdict_.runnerUp);
     const QString name = s->entryName(list_, index_);
     const QString winnerName = s->className(verdict_.winner);
     const QString runnerUpName = s->className(verdict_.runnerUp);
@@ -105,7 +103,7 @@ void ExplanationView::refresh() {
                                  : QStringLiteral("reconnue comme « %1 »").arg(winnerName)));
     pictures_->setPictures(
         {GreyImage(model, image), s->tilesAtClamp.value(verdict_.winner),
-         s->tilesAtClamp.value(verdict_.runnerUp), ContributionImage(model, contributions_)},
+         s->tilesAtClamp.value(verdict_.runnerUp), explanation.map},
         {QStringLiteral("l'entrée"), QStringLiteral("gagnante « %1 »").arg(winnerName),
          QStringLiteral("2e « %1 »").arg(runnerUpName), QStringLiteral("contributions")});
     winner_->setText(QStringLiteral("Gagnante « %1 » : sortie %2\u00a0%, somme %3")

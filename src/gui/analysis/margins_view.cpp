@@ -137,6 +137,7 @@ MarginsView::MarginsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     view_->verticalHeader()->hide();
     view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
     view_->horizontalHeader()->setStretchLastSection(true);
+    view_->horizontalHeader()->setResizeContentsPrecision(64);
     view_->setWordWrap(false);
     layout->addWidget(view_, 1);
     layout->addLayout(makeButtonRow());
@@ -148,8 +149,11 @@ MarginsView::MarginsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
 }
 
 void MarginsView::refresh() {
+    const int rowsBefore = model_->rowCount();
     model_->setSnapshot(snapshot());
-    view_->resizeColumnsToContents();
+    // Measuring every row's texts would cost a run more than the rest of the view:
+    // the widths follow the first rows, and only when the table changes shape.
+    if (model_->rowCount() != rowsBefore) view_->resizeColumnsToContents();
 }
 
 void MarginsView::rowClicked(const QModelIndex& index) {

@@ -155,6 +155,7 @@ void ResultsView::refresh() {
     const int n = s ? s->model.ClassCount : 0;
     const std::vector<formes::RecognitionRate> perClass =
         formes::PerClassRates(entries, n, entrySet());
+    const bool reshaped = perClass_->rowCount() != n;
     perClass_->setRowCount(n);
     for (int k = 0; k < n; ++k) {
         const formes::RecognitionRate& rate = perClass[std::size_t(k)];
@@ -163,8 +164,10 @@ void ResultsView::refresh() {
         perClass_->setItem(k, 2, Cell(QString::number(rate.right)));
         perClass_->setItem(k, 3, Cell(RateText(rate)));
     }
-    perClass_->resizeColumnsToContents();
-    perClass_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    if (reshaped) {
+        perClass_->resizeColumnsToContents();
+        perClass_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     matrix_->setMatrix(formes::Confusion(entries, n, entrySet()),
                        s ? s->classNames : QStringList());
     if (cellExpected_ >= 0 && cellExpected_ < n && cellWinner_ < n)
