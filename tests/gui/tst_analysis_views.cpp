@@ -14,6 +14,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <cmath>
 
 #include "analysis/analysis_feed.h"
 #include "analysis/analysis_window.h"
@@ -167,6 +168,22 @@ class AnalysisViewsTest : public QObject {
         QCOMPARE(f.h.list(isClass ? "lsbLearn" : "lsbTest")->currentRow(), index);
         QCOMPARE(f.h.window->lastListClicked(), isClass ? 0 : 1);
         QVERIFY(f.h.button("btnLearn")->isEnabled());
+    }
+
+    // The curve's axes count recognitions and learnings: their marks are distinct whole
+    // numbers from the empty chart (a top of 1) up, never "0 0 0 1 1 1".
+    void theCurvesAxesMarkWholeCounts_data() {
+        QTest::addColumn<double>("top");
+        QTest::addColumn<int>("ticks");
+        for (const double top : {1.0, 2.0, 3.0, 7.0, 40.0, 12345.0})
+            for (const int ticks : {3, 6}) QTest::addRow("%g in %d", top, ticks) << top << ticks;
+    }
+    void theCurvesAxesMarkWholeCounts() {
+        QFETCH(double, top);
+        QFETCH(int, ticks);
+        const double step = CountAxisStep(top, ticks);
+        QVERIFY2(step >= 1 && step == std::floor(step), qPrintable(QString::number(step)));
+        QVERIFY(top / step <= 2 * ticks);
     }
 
     // A run that never meets its rule, stopped after a while: the weights view and

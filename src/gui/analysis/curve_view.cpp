@@ -15,19 +15,18 @@ const QColor kClassesColour(33, 102, 172);
 const QColor kShapesColour(230, 120, 0);
 const QColor kLearningsColour(30, 140, 60);
 
-// A round step for about `ticks` divisions of [0, top]: 1, 2 or 5 times a power of ten.
-double NiceStep(double top, int ticks) {
+QString Count(double value) { return QLocale().toString(qint64(std::llround(value))); }
+
+}  // namespace
+
+double CountAxisStep(double top, int ticks) {
     if (top <= 0) return 1;
     const double raw = top / ticks;
     const double power = std::pow(10.0, std::floor(std::log10(raw)));
     for (const double m : {1.0, 2.0, 5.0, 10.0})
-        if (raw <= m * power) return m * power;
-    return 10 * power;
+        if (raw <= m * power) return std::max(1.0, m * power);
+    return std::max(1.0, 10 * power);
 }
-
-QString Count(double value) { return QLocale().toString(qint64(std::llround(value))); }
-
-}  // namespace
 
 CurveView::CurveView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
     auto* layout = new QVBoxLayout(this);
@@ -142,9 +141,9 @@ void RunChart::paintEvent(QPaintEvent*) {
         maxLearnings = std::max(maxLearnings, double(p.learnings));
         anyShapes = anyShapes || p.shapes.entries > 0;
     }
-    const double stepX = NiceStep(maxX, 6);
+    const double stepX = CountAxisStep(maxX, 6);
     maxX = std::ceil(maxX / stepX) * stepX;
-    const double stepL = NiceStep(maxLearnings, 3);
+    const double stepL = CountAxisStep(maxLearnings, 3);
     maxLearnings = std::ceil(maxLearnings / stepL) * stepL;
 
     const int left = std::max(metrics.horizontalAdvance(QStringLiteral("100 %")),

@@ -9,6 +9,10 @@
 class QLabel;
 class RunChart;
 
+// A round step for about `ticks` divisions of [0, top] on an axis of counts: 1, 2 or 5
+// times a power of ten, and never below 1, as no count lies between two whole numbers.
+double CountAxisStep(double top, int ticks);
+
 class CurveView : public AnalysisView {
     Q_OBJECT
   public:
