@@ -4,6 +4,8 @@
 // (select an entry as a click would).
 
 #include <QLabel>
+#include <QScreen>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTabWidget>
 
@@ -65,6 +67,26 @@ class AnalysisTest : public QObject {
         WindowHarness h;
         h.window->openAnalysis();
         QCOMPARE(h.window->analysisWindow()->geometry(), left);
+    }
+
+    // At its first opening the window lies on the screen whole, at the size its views
+    // need, none of it past the screen's edge.
+    void firstOpeningShowsTheWholeWindow() {
+        QSettings(QStringLiteral("formes"), QStringLiteral("formes")).remove("analyse");
+        WindowHarness h;
+        h.window->move(0, 0);
+        h.window->openAnalysis();
+        AnalysisWindow* analysis = h.window->analysisWindow();
+        QTest::qWait(20);
+        const QRect free = analysis->screen()->availableGeometry();
+        QVERIFY2(free.contains(analysis->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2 at %3, %4 on a screen of %5 x %6")
+                                .arg(analysis->frameGeometry().width())
+                                .arg(analysis->frameGeometry().height())
+                                .arg(analysis->x())
+                                .arg(analysis->y())
+                                .arg(free.width())
+                                .arg(free.height())));
     }
 
     void viewsAreAddedOnTabs() {

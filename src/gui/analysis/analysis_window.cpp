@@ -86,10 +86,16 @@ void AnalysisWindow::restorePlace() {
     QPoint place = main_.frameGeometry().topRight() + QPoint(8, 0);
     if (const QScreen* screen = main_.screen()) {
         const QRect free = screen->availableGeometry();
-        if (place.x() + width() > free.right())
-            place.setX(std::max(free.left(), free.right() - width()));
-        if (place.y() + height() > free.bottom())
-            place.setY(std::max(free.top(), free.bottom() - height()));
+        // This window's frame is not known before it is shown: the main window's stands for it.
+        const QSize frame = main_.frameGeometry().size() - main_.size();
+        // The size the window will have once shown: its views' least size, and no more
+        // than the screen holds.
+        resize((free.size() - frame).boundedTo(size()).expandedTo(minimumSizeHint()));
+        const QSize outer = size() + frame;
+        if (place.x() + outer.width() > free.x() + free.width())
+            place.setX(std::max(free.left(), free.x() + free.width() - outer.width()));
+        if (place.y() + outer.height() > free.y() + free.height())
+            place.setY(std::max(free.top(), free.y() + free.height() - outer.height()));
     }
     move(place);
 }

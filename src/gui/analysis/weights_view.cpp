@@ -29,15 +29,17 @@ WeightsView::WeightsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     legend_ = new ScaleLegend(this);
     value_ = new QLabel(this);
     value_->setObjectName(QStringLiteral("lbValue"));
-    value_->setMinimumWidth(value_->fontMetrics().horizontalAdvance(
-        QStringLiteral("classe nnnnnnnnnn, pixel (160, 160) : −0,000000")));
+    // On a line of its own under the scale, and never wider than the window: the value's
+    // text changes with the pointer and must not widen the window.
+    value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    value_->setMinimumHeight(value_->fontMetrics().height());
     top->addWidget(scaleLabel);
     top->addWidget(scale_);
     top->addSpacing(12);
     top->addWidget(legend_);
-    top->addSpacing(12);
-    top->addWidget(value_, 1);
+    top->addStretch(1);
     layout->addLayout(top);
+    layout->addWidget(value_);
 
     area_ = new QScrollArea(this);
     area_->setWidgetResizable(true);
