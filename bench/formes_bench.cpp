@@ -336,7 +336,12 @@ class RatioReporter : public benchmark::ConsoleReporter {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
             if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
+            std::string name = run.benchmark_name();
+            const std::string realTime = "/real_time";
+            if (name.size() > realTime.size() &&
+                name.compare(name.size() - realTime.size(), realTime.size(), realTime) == 0)
+                name.resize(name.size() - realTime.size());
+            times_[name] = run.GetAdjustedRealTime();
         }
     }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -255,8 +256,18 @@ std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes) {
         WorkerPool serial(1);
         return EvaluateOn(model, includeShapes, serial, false);
     }
+    // The way is chosen from the times of earlier evaluations of about this size.
+    static ShareChooser chooser;
     WorkerPool& pool = DefaultPool();
-    return EvaluateOn(model, includeShapes, pool, pool.Threads() > 1);
+    const bool share = pool.Threads() > 1 && chooser.Share(work);
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<EvaluationFigures> figures = EvaluateOn(model, includeShapes, pool, share);
+    if (pool.Threads() > 1)
+        chooser.Record(work, share,
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count());
+    return figures;
 }
 
 std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes, WorkerPool& pool) {
