@@ -123,6 +123,9 @@ void WorkerPool::Work() {
 
 namespace {
 
+// Jobs that take this long shared are always shared.
+constexpr std::int64_t kLongJobNanoseconds = 20'000'000;
+
 // One job in this many goes the way that measured slower, to notice a change.
 constexpr std::uint32_t kExploreEvery = 32;
 
@@ -143,6 +146,9 @@ bool ShareChooser::Share(std::int64_t work) {
     const std::int64_t alone = bucket.alone.load(std::memory_order_relaxed);
     const std::int64_t shared = bucket.shared.load(std::memory_order_relaxed);
     if (shared == 0) return true;
+    // A long job loses at most a few milliseconds to a thread put aside: it is
+    // always shared, and never tried alone.
+    if (double(shared) * double(work) / 1000 > double(kLongJobNanoseconds)) return true;
     if (alone == 0) return false;
     const bool faster = shared < alone;
     return job % kExploreEvery == 0 ? !faster : faster;

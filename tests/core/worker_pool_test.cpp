@@ -52,6 +52,30 @@ TEST(WorkerPool, CountsBelowOneMeanTheCallerAlone) {
     EXPECT_EQ(WorkerPool(-3).Threads(), 1);
 }
 
+// Counts how many of the next 64 jobs of `work` units the chooser shares.
+int SharedOf64(ShareChooser& chooser, std::int64_t work) {
+    int shared = 0;
+    for (int i = 0; i < 64; ++i) shared += chooser.Share(work);
+    return shared;
+}
+
+TEST(ShareChooser, SharesWhatRanFasterSharedAndTriesTheOtherWayNowAndThen) {
+    ShareChooser chooser;
+    EXPECT_TRUE(chooser.Share(100'000));  // nothing measured: shared first
+    chooser.Record(100'000, true, 900'000);
+    EXPECT_FALSE(chooser.Share(100'000));  // then alone, to measure it
+    chooser.Record(100'000, false, 300'000);
+    EXPECT_EQ(SharedOf64(chooser, 100'000), 2);  // alone was faster: shared 1 in 32
+    // Another size keeps its own times.
+    chooser.Record(3'000'000, true, 1'000'000);
+    chooser.Record(3'000'000, false, 3'000'000);
+    EXPECT_EQ(SharedOf64(chooser, 3'000'000), 62);
+    // A job that takes 20 ms or more shared is always shared.
+    chooser.Record(1'000'000'000, true, 100'000'000);
+    chooser.Record(1'000'000'000, false, 1'000);
+    EXPECT_EQ(SharedOf64(chooser, 1'000'000'000), 64);
+}
+
 TEST(ParseThreadCount, WholeNumbersFromOneOnly) {
     EXPECT_EQ(ParseThreadCount("1"), 1);
     EXPECT_EQ(ParseThreadCount("15"), 15);
