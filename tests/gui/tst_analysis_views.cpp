@@ -170,6 +170,32 @@ class AnalysisViewsTest : public QObject {
         QVERIFY(f.h.button("btnLearn")->isEnabled());
     }
 
+    // With many classes the rows are thinner than the text: each name shown is still
+    // drawn whole, as tall as the font, not cut to its row's few pixels.
+    void theConfusionMatrixDrawsWholeNamesBesideThinRows() {
+        const int n = 36;
+        formes::ConfusionMatrix counts(n, std::vector<std::int64_t>(n, 0));
+        QStringList names;
+        for (int k = 0; k < n; ++k) names << QStringLiteral("Hgk%1").arg(k);
+        ConfusionMatrixWidget matrix;
+        matrix.setMatrix(counts, names);
+        matrix.resize(matrix.minimumSizeHint());
+        QImage image(matrix.size(), QImage::Format_RGB32);
+        matrix.render(&image);
+        const QRect first = matrix.cellRect(0, 0);
+        QVERIFY2(first.height() < matrix.fontMetrics().height(), "rows are not thin here");
+        // The first name, left of the grid, reaches down past its row into the next one,
+        // which has no name of its own.
+        int inkBottom = -1;
+        for (int y = first.top(); y < first.top() + matrix.fontMetrics().height(); ++y)
+            for (int x = 0; x < first.left() - 2; ++x)
+                if (qGray(image.pixel(x, y)) < 128) inkBottom = std::max(inkBottom, y);
+        QVERIFY2(inkBottom > first.bottom(),
+                 qPrintable(QStringLiteral("ink down to %1, the row ends at %2")
+                                .arg(inkBottom)
+                                .arg(first.bottom())));
+    }
+
     // The curve's axes count recognitions and learnings: their marks are distinct whole
     // numbers from the empty chart (a top of 1) up, never "0 0 0 1 1 1".
     void theCurvesAxesMarkWholeCounts_data() {

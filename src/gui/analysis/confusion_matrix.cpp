@@ -115,8 +115,11 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
     const int columnStep = every(columnWidth);
     const int nameWidth = headerWidth() - metrics.height() - 2 * kMargin;
     for (int k = 0; k < n; ++k) {
+        // A name is as tall as the font, centred on its row, even where rows are thinner.
         if (k % rowStep == 0)
-            painter.drawText(QRect(metrics.height() + kMargin, cellRect(k, 0).top(), nameWidth, c),
+            painter.drawText(QRect(metrics.height() + kMargin,
+                                   cellRect(k, 0).center().y() - metrics.height() / 2, nameWidth,
+                                   metrics.height()),
                              Qt::AlignRight | Qt::AlignVCenter,
                              metrics.elidedText(name(k), Qt::ElideRight, nameWidth));
         if (k % columnStep == 0)
