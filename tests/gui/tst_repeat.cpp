@@ -96,6 +96,7 @@ class RepeatTest : public QObject {
         QVERIFY(h.view->summary()->text().startsWith(
             QStringLiteral("6 essais, %1 arrivés à la règle").arg(met)));
         QCOMPARE(h.view->progress()->value(), 6);
+        QCOMPARE(h.view->progress()->text(), QStringLiteral("100 %"));
         // The main window's network and history are as they were.
         QCOMPARE(h.model.Weights, before.Weights);
         QCOMPARE(h.window->history().size(), points);

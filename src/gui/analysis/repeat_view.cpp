@@ -47,6 +47,8 @@ RepeatView::RepeatView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_
     progress_ = new QProgressBar;
     progress_->setObjectName(QStringLiteral("pbRepeat"));
     progress_->setValue(0);
+    // Qt's own "%p%" writes the percent sign without the space French puts before it.
+    progress_->setFormat(QStringLiteral("%p %"));
     summary_ = new QLabel;
     summary_->setObjectName(QStringLiteral("lbRepeatSummary"));
 
