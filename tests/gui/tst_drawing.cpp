@@ -96,6 +96,32 @@ class DrawingTest : public QObject {
         QVERIFY(h.pad->pictureOrigin().y() + 7 * cell <= h.pad->height());
     }
 
+    // Long class names and a narrow pane: the names give way, the output and its mark
+    // ("gagnant") are written whole inside the widget at every width it may take.
+    void theOutputsAndTheirMarksFitAtEveryWidth() {
+        OutputBars bars;
+        QStringList names;
+        for (int k = 0; k < 36; ++k)
+            names << QStringLiteral("v%1_3triangle_long").arg(k, 2, 10, QChar('0'));
+        bars.setOutputs(names, std::vector<float>(36, 0.5f), 35, 0);
+        const QFontMetrics bold = [&] {
+            QFont f = bars.font();
+            f.setBold(true);
+            return QFontMetrics(f);
+        }();
+        const int needed = bold.horizontalAdvance(bars.valueText(35));
+        for (int width = bars.minimumSizeHint().width(); width <= 600; width += 7) {
+            bars.resize(width, bars.sizeHint().height());
+            const QRect value = bars.valueRect(35);
+            QVERIFY2(bars.rect().contains(value) && value.width() >= needed,
+                     qPrintable(QStringLiteral("at %1 pixels: %2 from %3, %4 needed")
+                                    .arg(width)
+                                    .arg(value.width())
+                                    .arg(value.left())
+                                    .arg(needed)));
+        }
+    }
+
     void leftDrawsTheInkRightDrawsWhite() {
         DrawingHarness h;
         h.addClasses(h.threeClassFiles());

@@ -12,7 +12,9 @@ const QColor kOtherColour(110, 110, 110);
 const QColor kTrackColour(225, 225, 225);
 
 constexpr int kNameColumnMax = 140;
+constexpr int kNameColumnMin = 40;
 constexpr int kBarMinimum = 80;
+constexpr int kBarLeast = 24;  // when the room is short
 constexpr int kGap = 6;
 
 }  // namespace
@@ -66,7 +68,37 @@ QSize OutputBars::sizeHint() const {
     return {kNameColumnMax + kBarMinimum + 160, rows * rowHeight()};
 }
 
-QSize OutputBars::minimumSizeHint() const { return {kBarMinimum + 120, sizeHint().height()}; }
+// The columns at the widget's width: the names give way first, then the bars, so that
+// the output and its mark are always written whole.
+OutputBars::Columns OutputBars::columns() const {
+    QFont bold = font();
+    bold.setBold(true);
+    // Measured in bold, the widest of the two faces the rows use.
+    const QFontMetrics metrics(bold);
+    int nameWidth = 0;
+    for (const QString& name : names_)
+        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(name));
+    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("100,0 %  gagnant")) + 2;
+    const int room = width() - 2 * kGap - valueWidth;
+    nameWidth = std::clamp(std::min(nameWidth, kNameColumnMax), 0,
+                           std::max(kNameColumnMin, room - kBarMinimum));
+    const int barLeft = nameWidth + kGap;
+    const int barWidth = std::max(kBarLeast, room - nameWidth);
+    return {nameWidth, barLeft, barWidth, barLeft + barWidth + kGap, valueWidth};
+}
+
+QRect OutputBars::valueRect(int row) const {
+    const Columns c = columns();
+    return {c.valueLeft, row * rowHeight(), c.valueWidth, rowHeight()};
+}
+
+QSize OutputBars::minimumSizeHint() const {
+    QFont bold = font();
+    bold.setBold(true);
+    const int valueWidth =
+        QFontMetrics(bold).horizontalAdvance(QStringLiteral("100,0 %  gagnant")) + 2;
+    return {kNameColumnMin + kBarLeast + 2 * kGap + valueWidth, sizeHint().height()};
+}
 
 void OutputBars::paintEvent(QPaintEvent*) {
     QPainter painter(this);
@@ -79,13 +111,8 @@ void OutputBars::paintEvent(QPaintEvent*) {
         painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, note_);
         return;
     }
-    int nameWidth = 0;
-    for (const QString& name : names_)
-        nameWidth = std::max(nameWidth, metrics.horizontalAdvance(name));
-    nameWidth = std::min(nameWidth, kNameColumnMax);
-    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("100,0 %  gagnant")) + 2;
-    const int barLeft = nameWidth + kGap;
-    const int barWidth = std::max(kBarMinimum, width() - barLeft - kGap - valueWidth);
+    const Columns c = columns();
+    const int nameWidth = c.nameWidth;
     const int h = rowHeight();
     for (int row = 0; row < int(outputs_.size()); ++row) {
         const int top = row * h;
@@ -99,13 +126,13 @@ void OutputBars::paintEvent(QPaintEvent*) {
         const QString name = row < names_.size() ? names_[row] : QString();
         painter.drawText(QRect(0, top, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
                          metrics.elidedText(name, Qt::ElideRight, nameWidth));
-        const QRect track(barLeft, top + 3, barWidth, h - 6);
+        const QRect track(c.barLeft, top + 3, c.barWidth, h - 6);
         painter.fillRect(track, kTrackColour);
         const double share = std::clamp(double(outputs_[std::size_t(row)]), 0.0, 1.0);
         painter.fillRect(
             QRect(track.topLeft(), QSize(int(share * track.width() + 0.5), track.height())),
             colour);
-        painter.drawText(QRect(track.right() + kGap, top, valueWidth, h),
-                         Qt::AlignLeft | Qt::AlignVCenter, valueText(row));
+        painter.drawText(QRect(c.valueLeft, top, c.valueWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
+                         valueText(row));
     }
 }

@@ -29,6 +29,9 @@ class OutputBars : public QWidget {
     // user's locale, then the mark.
     QString valueText(int row) const;
 
+    // Where a row's output and mark are written.
+    QRect valueRect(int row) const;
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -36,6 +39,14 @@ class OutputBars : public QWidget {
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    struct Columns {
+        int nameWidth;
+        int barLeft;
+        int barWidth;
+        int valueLeft;
+        int valueWidth;
+    };
+    Columns columns() const;
     int rowHeight() const;
     void changed();
 
