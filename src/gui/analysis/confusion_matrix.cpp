@@ -47,7 +47,8 @@ void ConfusionMatrixWidget::measureNames() {
     for (int k = 0; k < int(counts_.size()); ++k)
         widestName_ = std::max(widestName_, fontMetrics().horizontalAdvance(name(k)));
     // The expected class's axis title stands vertically at the far left.
-    headerWidth_ = fontMetrics().height() + kMargin + std::min(widestName_, 110) + kMargin;
+    // Two pixels more than the widest name: fractional advances must not elide it.
+    headerWidth_ = fontMetrics().height() + kMargin + std::min(widestName_ + 2, 112) + kMargin;
 }
 
 void ConfusionMatrixWidget::changeEvent(QEvent* event) {
