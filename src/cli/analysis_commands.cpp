@@ -59,9 +59,11 @@ std::string ShellWord(const std::string& word) {
 std::string ReproducingLine(const CliOptions& options) {
     std::error_code error;
     const std::filesystem::path here = std::filesystem::current_path(error);
-    std::string line = error ? std::string() : "cd " + ShellWord(here.string()) + " && ";
-    line += "formes-cli";
-    for (const std::string& argument : options.arguments) line += " " + ShellWord(argument);
+    std::string line;
+    if (!error) line.append("cd ").append(ShellWord(here.string())).append(" && ");
+    line.append("formes-cli");
+    for (const std::string& argument : options.arguments)
+        line.append(1, ' ').append(ShellWord(argument));
     return line;
 }
 

@@ -108,7 +108,8 @@ figcaption{font-size:12px;margin-top:2px}.legend{display:flex;align-items:center
 }  // namespace
 
 std::string EntryLabel(const EntryVerdict& entry) {
-    return (entry.list == ListKind::Classes ? "c" : "s") + std::to_string(entry.index);
+    std::string label(1, entry.list == ListKind::Classes ? 'c' : 's');
+    return label.append(std::to_string(entry.index));
 }
 
 std::string PngDataUri(std::int32_t width, std::int32_t height,
