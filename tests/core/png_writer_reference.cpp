@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cmath>
+#include <cstdlib>
 #include <random>
 
 #include "analysis_colours.h"
+#include "ann_model.h"
 #include "png_writer.h"
 
 namespace formes {
@@ -56,6 +59,34 @@ TEST(AnalysisColours, ScalesRunFromEndToEndThroughTheMiddle) {
     EXPECT_EQ(DivergingColour(0.25, 0), (Rgb{128, 128, 128}));
     EXPECT_EQ(ShareColour(0), (Rgb{255, 255, 255}));
     EXPECT_EQ(ShareColour(1), (Rgb{8, 48, 107}));
+}
+
+// The tiles look their colours up; every channel stays within one level of the
+// scale's own colour, and 0, NaN and the ends are exact.
+TEST(AnalysisColours, WeightTilesTakeTheScalesColours) {
+    AnnModel model;
+    model.ShapeWidth = 100;
+    model.ShapeHeight = 1;
+    model.ClassCount = 1;
+    model.Weights.assign(101, 0.0f);
+    std::mt19937 engine(3);
+    std::uniform_real_distribution<float> weight(-0.8f, 0.8f);
+    for (int p = 0; p < 100; ++p) model.Weights[std::size_t(p)] = weight(engine);
+    model.Weights[0] = 0;
+    model.Weights[1] = std::nanf("");
+    model.Weights[2] = 0.6f;
+    model.Weights[3] = -5;
+    for (const double scale : {0.6, 1.0}) {
+        const std::vector<std::uint8_t> rgb = WeightTileRgb(model, 0, scale);
+        for (int p = 0; p < 100; ++p) {
+            const Rgb exact = DivergingColour(model.Weights[std::size_t(p)], scale);
+            const std::uint8_t* got = rgb.data() + 3 * p;
+            const int slack = p < 4 ? 0 : 1;
+            EXPECT_LE(std::abs(got[0] - exact.r), slack) << p;
+            EXPECT_LE(std::abs(got[1] - exact.g), slack) << p;
+            EXPECT_LE(std::abs(got[2] - exact.b), slack) << p;
+        }
+    }
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -44,7 +45,8 @@ class TimingApplication : public QApplication {
     bool notify(QObject* receiver, QEvent* event) override {
         // Only the outermost events that begin while counting: those the run's
         // dispatches deliver, each with all it leads to.
-        if (!counting || inside_) return QApplication::notify(receiver, event);
+        if (!counting || inside_ || QThread::currentThread() != thread())
+            return QApplication::notify(receiver, event);
         inside_ = true;
         const double start = ThreadSeconds();
         const bool done = QApplication::notify(receiver, event);
