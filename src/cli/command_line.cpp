@@ -40,6 +40,8 @@ std::set<std::string_view> AllowedOptions(Command command) {
     return allowed;
 }
 
+constexpr std::int32_t kMostRepeats = 1000000;
+
 template <typename Integer>
 Integer ParseInteger(const std::string& option, const std::string& text, Integer min) {
     Integer value{};
@@ -115,9 +117,14 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
         options.initialize = false;
     else if (name == "--max-steps")
         options.maxSteps = ParseInteger<std::int64_t>(name, value, 1);
-    else if (name == "--repeat")
+    else if (name == "--repeat") {
+        // Every run's figures are kept for the summary: a count past any memory is refused
+        // here rather than failing in the middle.
         options.repeat = ParseInteger<std::int32_t>(name, value, 1);
-    else if (name == "--html")
+        if (*options.repeat > kMostRepeats)
+            throw UsageError("--repeat needs a whole number from 1 to " +
+                             std::to_string(kMostRepeats) + ", not \"" + value + "\"");
+    } else if (name == "--html")
         options.htmlFile = value;
     else if (name == "--csv")
         options.csvFile = value;

@@ -76,8 +76,8 @@ Options of auto:
   --no-init         keep the weights (default: draw them again first)
   --max-steps N     stop the run as a press of "stop" handled during step N would:
                     step N completes and is counted (default: no limit)
-  --repeat N        N runs from the seeds S, S+1, ... (S: --seed, default 1),
-                    each the run that --seed s alone gives, on all the cores:
+  --repeat N        N runs (N up to 1000000) from the seeds S, S+1, ... (S: --seed,
+                    default 1), each the run that --seed s alone gives, on all cores:
                     {"runs":[{"seed":s,"learnings":n,"recognitions":m,
                     "stopped":b,"evaluation":{..}},...],"summary":{"runs":N,
                     "met_rule":k,"median_recognitions":x}}; met_rule counts the

@@ -88,6 +88,8 @@ TEST_F(CliTest, RepeatStartsFromSeedOneByDefault) {
 TEST_F(CliTest, RepeatIsRefusedWithoutACountOrWithASave) {
     for (const std::vector<std::string>& extra : {std::vector<std::string>{"--repeat", "0"},
                                                   {"--repeat", "x"},
+                                                  {"--repeat", "1000001"},
+                                                  {"--repeat", "2000000000"},
                                                   {"--repeat"},
                                                   {"--repeat", "2", "--save-ann", Path("n.ann")}}) {
         const CliRun run = RunCli(Concat({"auto", "--classes", kSamplesClasses}, extra));
