@@ -170,6 +170,22 @@ class AnalysisViewsTest : public QObject {
         QVERIFY(f.h.button("btnLearn")->isEnabled());
     }
 
+    // "inclure formes" ticked but unavailable (the shapes no longer make whole groups):
+    // the held-out note does not say the box is unticked.
+    void theHeldOutNoteNamesATickedButUnavailableBoxRightly() {
+        Fixture f;
+        QCheckBox* include = f.h.control<QCheckBox>("cbIncludeF");
+        include->setChecked(true);
+        f.h.addShapes({f.classes[0]});
+        QVERIFY(include->isChecked() && !include->isEnabled());
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->resultsView());
+        Fixture::settle(analysis);
+        const QString note = analysis->resultsView()->findChild<QLabel*>("lbHeldOut")->text();
+        QVERIFY2(!note.contains(QStringLiteral("n'est pas coché")), qPrintable(note));
+        QVERIFY2(note.contains(QStringLiteral("indisponible")), qPrintable(note));
+    }
+
     // With many classes the rows are thinner than the text: each name shown is still
     // drawn whole, as tall as the font, not cut to its row's few pixels.
     void theConfusionMatrixDrawsWholeNamesBesideThinRows() {

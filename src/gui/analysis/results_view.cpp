@@ -147,10 +147,11 @@ void ResultsView::refresh() {
             "formes ; leur taux dit ce que le réseau a retenu, pas ce qu'il sait reconnaître "
             "de nouveau."));
     else
+        // The box may be ticked and yet unavailable, when the shapes do not make whole groups.
         heldOut_->setText(QStringLiteral(
-            "« inclure formes » n'est pas coché : les formes sont des entrées que "
-            "l'apprentissage automatique n'a jamais vues ; leur taux mesure ce que le réseau "
-            "reconnaît au-delà de ses prototypes."));
+            "« inclure formes » est décoché ou indisponible : l'apprentissage automatique "
+            "n'apprend pas les formes ; leur taux mesure ce que le réseau reconnaît au-delà de "
+            "ses prototypes."));
 
     const int n = s ? s->model.ClassCount : 0;
     const std::vector<formes::RecognitionRate> perClass =
