@@ -91,7 +91,8 @@ Exit codes:
   1  rejected input or an error while working: the message the window would show
      (for instance "images must have the same size", "image too big",
      "il faut 4 classes", an unreadable file or a field that is not a number),
-     on one line of stderr; nothing is printed on stdout
+     on one line of stderr, after the image's path when an image is refused;
+     nothing is printed on stdout
   2  wrong command line: unknown command or option, a missing or malformed value
      of --seed, --toward, --max-steps, --order or --stop, an entry or a class K
      that does not exist

@@ -50,7 +50,9 @@ Session::Session(const CliOptions& options) : options_(options) {
 void Session::Import(ListKind list, const std::string& path, std::size_t comingAfter) {
     const ImportResult result = ImportBitmap(
         model_, list, path, [this] { return InitInterval(); }, random_, comingAfter);
-    if (const char* message = result.message()) throw InputRejected(message);
+    // Named like the readers' own messages: among a folder's hundreds of files the
+    // user must learn which one was refused.
+    if (const char* message = result.message()) throw InputRejected(path + ": " + message);
 }
 
 void Session::LoadNetworkFile(const std::string& path) {

@@ -1,6 +1,8 @@
 // The command line's errors: wrong command lines (exit 2) and rejected input
 // (exit 1), each with one line on stderr and nothing on stdout.
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "cli_fixtures.h"
@@ -82,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
         UsageCase{"GreyWithModelOption", {"grey", "x.bmp", "--classes", S}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A rejection: the arguments built on the test's folder, and the exact message
+// A rejection: the arguments built on the test's folder, and the message
 // (nullptr: any one-line message, for the texts of errors of the file system or of
 // the number parser).
 struct RejectionCase {
@@ -101,9 +103,22 @@ TEST_P(CliRejection, RejectedInputExitsWithOneAndTheMessage) {
     const CliRun run = RunCli(GetParam().args(*this));
     EXPECT_EQ(run.exitCode, 1) << run.err;
     ExpectOneErrorLine(run);
+    // The message, after the name of the file it is about where there is one.
     if (GetParam().message) {
-        EXPECT_EQ(run.err, std::string(GetParam().message) + "\n");
+        EXPECT_TRUE(run.err.ends_with(std::string(GetParam().message) + "\n")) << run.err;
     }
+}
+
+// Among a folder's files, the one of another size is named in the message.
+TEST_F(CliTest, AnImageOfAnotherSizeIsNamed) {
+    std::filesystem::create_directory(Path("set"));
+    Uniform("set/a.bmp", 8, 8);
+    Uniform("set/b.bmp", 8, 9);
+    Uniform("set/c.bmp", 8, 8);
+    const CliRun run = RunCli({"evaluate", "--shapes", Path("set")});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_TRUE(run.err.ends_with("b.bmp: images must have the same size\n")) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
 // Three classes of 8 x 8, then the given network file.
