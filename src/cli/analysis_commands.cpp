@@ -1,12 +1,14 @@
 #include "analysis_commands.h"
 
+#include <cstdint>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
+#include <span>
 
 #include "analysis.h"
 #include "analysis_report.h"
 #include "json_output.h"
+#include "regular_file.h"
 
 namespace formes::cli {
 namespace {
@@ -68,24 +70,11 @@ std::string ReproducingLine(const CliOptions& options) {
 }
 
 void WriteFile(const std::string& path, const std::string& text) {
-    // Written beside the target, then moved over it: a failed write leaves no half file.
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file << text;
-        file.flush();
-        if (!file) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            throw InputRejected("cannot write " + path);
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
+    // Saved as the network file is: a failed or killed write leaves the old file whole,
+    // and nothing beside the target is touched.
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    if (!ReplaceRegularFile(path, std::span<const std::uint8_t>(bytes, text.size())))
         throw InputRejected("cannot write " + path);
-    }
 }
 
 }  // namespace

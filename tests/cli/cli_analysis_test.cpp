@@ -2,6 +2,9 @@
 // HTML page read back (its pictures, its tables, no outside resource, the command
 // line that writes it again) and the CSV table.
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdlib>
 
 #include "cli_fixtures.h"
@@ -168,6 +171,35 @@ TEST_F(CliAnalysis, ReportWithoutASeedNamesTheClocksSeed) {
     const std::string weights = page.substr(page.find("id=\"weights\""));
     const std::string weightsAgain = ReadFile(again).substr(ReadFile(again).find("id=\"weights\""));
     EXPECT_EQ(weights, weightsAgain);
+}
+
+// The report's files are saved as the network file is: nothing beside the target is
+// touched (a user's own "rapport.html.part" stays), the old file keeps its permission
+// bits, a FIFO is refused rather than replaced, and no temporary is left behind.
+TEST_F(CliAnalysis, ReportFilesAreReplacedWholeAndNothingBesideThem) {
+    namespace fs = std::filesystem;
+    const std::string html = Path("rapport.html");
+    WriteBytes(html, {'o', 'l', 'd'});
+    fs::permissions(html, fs::perms::owner_read | fs::perms::owner_write);
+    WriteBytes(html + ".part", {'m', 'i', 'n', 'e'});
+    const std::string csv = Path("entrees.csv");
+    ASSERT_EQ(mkfifo(csv.c_str(), 0600), 0);
+
+    const CliRun run = RunCli(Concat({"report", "--html", html, "--csv", csv}, Inputs()));
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err, "cannot write " + csv + "\n");
+    EXPECT_NE(ReadFile(html).find("</html>"), std::string::npos);
+    EXPECT_EQ(fs::status(html).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(ReadFile(html + ".part"), "mine");
+    EXPECT_TRUE(fs::is_fifo(csv));
+
+    std::vector<std::string> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir_))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"diagonal.ann", "entrees.csv", "left.bmp",
+                                              "rapport.html", "rapport.html.part", "right.bmp"}));
 }
 
 TEST_F(CliAnalysis, OnTheDigitsTheSavedNetworkRecognisesMostShapes) {
