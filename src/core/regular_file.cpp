@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <random>
 #include <utility>
 
@@ -129,6 +130,30 @@ std::size_t RegularFileReader::Read(std::uint8_t* data, std::size_t count) {
         done += std::size_t(got);
     }
     return done;
+}
+
+std::size_t RegularFileReader::ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t count) {
+    if (offset > std::uint64_t(std::numeric_limits<off_t>::max()) - count) return 0;
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t got = pread(fd_, data + done, count - done, off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += std::size_t(got);
+    }
+    return done;
+}
+
+std::optional<std::uint64_t> RegularFileReader::Size() const {
+    struct stat status {};
+    if (fstat(fd_, &status) != 0 || status.st_size < 0) return std::nullopt;
+    return std::uint64_t(status.st_size);
+}
+
+std::FILE* RegularFileReader::ReleaseToStream() {
+    std::FILE* stream = fdopen(fd_, "rb");
+    if (stream != nullptr) fd_ = -1;
+    return stream;
 }
 
 bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> bytes) {

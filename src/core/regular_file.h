@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,16 @@ class RegularFileReader {
     // Reads up to `count` bytes into `data`; fewer only at the end of the file or
     // on a read error. Returns how many were read.
     std::size_t Read(std::uint8_t* data, std::size_t count);
+
+    // The same from byte `offset`, leaving the position of Read as it was.
+    std::size_t ReadAt(std::uint64_t offset, std::uint8_t* data, std::size_t count);
+
+    // The file's size when it was opened or now; nothing when the system cannot say.
+    std::optional<std::uint64_t> Size() const;
+
+    // The file as a C stream at its current position, for a library that reads one;
+    // the reader no longer owns it. Null, with the reader unchanged, on failure.
+    std::FILE* ReleaseToStream();
 
   private:
     explicit RegularFileReader(int fd) : fd_(fd) {}

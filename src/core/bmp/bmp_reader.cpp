@@ -1,15 +1,15 @@
 #include "bmp_reader.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
 #include <new>
+#include <optional>
 
 #include "bmp_bytes.h"
 #include "bmp_header.h"
 #include "bmp_palette.h"
 #include "bmp_pixels.h"
 #include "bmp_rle.h"
+#include "regular_file.h"
 
 namespace formes {
 
@@ -85,25 +85,23 @@ std::span<const std::uint8_t> Part(const std::uint8_t* data, std::uint64_t begin
 }
 
 // `count` bytes of the file from byte `offset`, which the file holds.
-std::vector<std::uint8_t> ReadAt(std::ifstream& in, std::uint64_t offset, std::uint64_t count,
+std::vector<std::uint8_t> ReadAt(RegularFileReader& in, std::uint64_t offset, std::uint64_t count,
                                  const std::string& path) {
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(count));
-    if (count == 0) return bytes;
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(count));
-    if (!in || static_cast<std::uint64_t>(in.gcount()) != count) Unreadable(path);
+    if (in.ReadAt(offset, bytes.data(), bytes.size()) != bytes.size()) Unreadable(path);
     return bytes;
 }
 
 // Reads the header, then only the palette and the pixel data the picture can use,
 // each from its own offset: the file's size beyond them costs nothing.
 RgbImage ReadFile(const std::string& path, std::int32_t maxSide) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) Unreadable(path);
-    const std::uint64_t fileSize = std::filesystem::file_size(path, error);
-    if (error) Unreadable(path);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) Unreadable(path);
+    // Opened, then checked on the open file: a FIFO put in its place can block nothing.
+    std::optional<RegularFileReader> file = RegularFileReader::Open(path);
+    if (!file) Unreadable(path);
+    RegularFileReader& in = *file;
+    const std::optional<std::uint64_t> size = in.Size();
+    if (!size) Unreadable(path);
+    const std::uint64_t fileSize = *size;
 
     // The header alone says whether the pixels are wanted; a huge image is sized
     // from its first bytes.

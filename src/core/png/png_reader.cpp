@@ -2,12 +2,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "errors.h"
 #include "png/png_island.h"
+#include "regular_file.h"
 
 namespace formes {
 namespace {
@@ -28,9 +29,9 @@ struct FileCloser {
 using File = std::unique_ptr<std::FILE, FileCloser>;
 
 File Open(const std::string& path) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(path, error)) Fail(path, "fichier illisible");
-    File file(std::fopen(path.c_str(), "rb"));
+    // Opened, then checked on the open file: a FIFO put in its place can block nothing.
+    std::optional<RegularFileReader> reader = RegularFileReader::Open(path);
+    File file(reader ? reader->ReleaseToStream() : nullptr);
     if (!file) Fail(path, "fichier illisible");
     return file;
 }
