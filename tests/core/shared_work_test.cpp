@@ -15,6 +15,7 @@
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "errors.h"
@@ -40,8 +41,22 @@ bool SameBits(float a, float b) {
     return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
 }
 
-// The thread counts every shared computation is checked with.
-std::vector<int> ThreadCounts() { return {1, 2, 3, HardwareThreads()}; }
+// The thread counts every shared computation is checked with: 1, 2, 3 and the
+// hardware's when it has more, each once (a name registered twice aborts the test
+// program on a machine of three cores or fewer).
+std::vector<int> ThreadCounts() {
+    std::vector<int> counts{1, 2, 3};
+    if (HardwareThreads() > 3) counts.push_back(HardwareThreads());
+    return counts;
+}
+
+// "Name_2Threads", or "Name_HardwareThreads" for the hardware's count above 3, so
+// that a name reads the same on machines of different sizes.
+const auto CaseAndThreadsName = [](const auto& info) {
+    const int threads = std::get<1>(info.param);
+    return std::string(std::get<0>(info.param).name) + "_" +
+           (threads > 3 ? std::string("HardwareThreads") : std::to_string(threads) + "Threads");
+};
 
 // The weights through a network file, as a user would load them (NaN and infinite
 // weights come only that way).
@@ -216,13 +231,7 @@ TEST_P(SharedEvaluation, GivesTheSerialPassesBitsStateAndFault) {
 INSTANTIATE_TEST_SUITE_P(Cases, SharedEvaluation,
                          ::testing::Combine(::testing::ValuesIn(kEvaluationCases),
                                             ::testing::ValuesIn(ThreadCounts())),
-                         [](const auto& info) {
-                             const int threads = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    (threads == HardwareThreads() && threads > 3
-                                         ? std::string("HardwareThreads")
-                                         : std::to_string(threads) + "Threads");
-                         });
+                         CaseAndThreadsName);
 
 const EvaluationCase& NamedCase(const std::string& name) {
     for (const EvaluationCase& c : kEvaluationCases)
@@ -343,13 +352,7 @@ TEST_P(SharedRecognition, GivesTheDenseSerialBits) {
 INSTANTIATE_TEST_SUITE_P(Cases, SharedRecognition,
                          ::testing::Combine(::testing::ValuesIn(kRecognitionCases),
                                             ::testing::ValuesIn(ThreadCounts())),
-                         [](const auto& info) {
-                             const int threads = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    (threads == HardwareThreads() && threads > 3
-                                         ? std::string("HardwareThreads")
-                                         : std::to_string(threads) + "Threads");
-                         });
+                         CaseAndThreadsName);
 
 // ---- Learning steps shared among threads ----
 
@@ -446,13 +449,7 @@ TEST_P(SharedLearning, GivesThePlainStepsBitsAndFault) {
 INSTANTIATE_TEST_SUITE_P(Cases, SharedLearning,
                          ::testing::Combine(::testing::ValuesIn(kLearningCases),
                                             ::testing::ValuesIn(ThreadCounts())),
-                         [](const auto& info) {
-                             const int threads = std::get<1>(info.param);
-                             return std::string(std::get<0>(info.param).name) + "_" +
-                                    (threads == HardwareThreads() && threads > 3
-                                         ? std::string("HardwareThreads")
-                                         : std::to_string(threads) + "Threads");
-                         });
+                         CaseAndThreadsName);
 
 // The hold is decided in double: weights and limits of every magnitude, from the
 // denormals up, give the bits of the hold in extended precision.
