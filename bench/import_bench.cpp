@@ -7,11 +7,9 @@
 //   formes_import_bench [Google Benchmark options]
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <random>
@@ -23,43 +21,39 @@
 #include "bmp_writer.h"
 #include "heap_counter.h"
 #include "random_weights.h"
+#include "test_files.h"
 
 namespace formes::bench {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr int kClasses = 26;
 constexpr int kShapes = 2000;
 constexpr int kSide = 160;
 
+// The files, in a temporary folder removed when the program ends; each file a
+// different picture, grey levels drawn per pixel.
 struct Files {
-    fs::path folder;
+    testing::TempFolder folder;
     std::vector<std::string> classes;
     std::vector<std::string> shapes;
+
+    Files() {
+        std::mt19937 engine(11);
+        std::uniform_int_distribution<int> level(0, 255);
+        std::vector<std::uint8_t> pixels(kSide * kSide);
+        const auto write = [&](const std::string& file) {
+            for (auto& p : pixels) p = std::uint8_t(level(engine));
+            const std::string path = folder.File(file);
+            testing::WriteGreyBmp(path, kSide, kSide, pixels);
+            return path;
+        };
+        for (int k = 0; k < kClasses; ++k) classes.push_back(write("c" + std::to_string(k)));
+        for (int s = 0; s < kShapes; ++s) shapes.push_back(write("s" + std::to_string(s)));
+    }
 };
 
-// Each file a different picture: grey levels drawn per pixel.
-Files WriteFiles() {
-    std::string name = (fs::temp_directory_path() / "formes-import-bench-XXXXXX").string();
-    if (mkdtemp(name.data()) == nullptr) std::abort();
-    Files files{name, {}, {}};
-    std::mt19937 engine(11);
-    std::uniform_int_distribution<int> level(0, 255);
-    std::vector<std::uint8_t> pixels(kSide * kSide);
-    const auto write = [&](const std::string& file) {
-        for (auto& p : pixels) p = std::uint8_t(level(engine));
-        const std::string path = (files.folder / file).string();
-        testing::WriteGreyBmp(path, kSide, kSide, pixels);
-        return path;
-    };
-    for (int k = 0; k < kClasses; ++k) files.classes.push_back(write("c" + std::to_string(k)));
-    for (int s = 0; s < kShapes; ++s) files.shapes.push_back(write("s" + std::to_string(s)));
-    return files;
-}
-
 const Files& TheFiles() {
-    static const Files files = WriteFiles();
+    static const Files files;
     return files;
 }
 
@@ -146,6 +140,5 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.PrintRatios();
     benchmark::Shutdown();
-    fs::remove_all(TheFiles().folder);
     return 0;
 }

@@ -108,7 +108,7 @@ TEST_F(CliAnalysis, ReportWritesASelfContainedPageThatItsCommandWritesAgain) {
         RunOk(Concat({"report", "--html", html, "--csv", csv, "--seed", "5"}, Inputs()));
     EXPECT_EQ(json["rates"]["all"].text, "0.75");
     EXPECT_EQ(json["html"].text, html);
-    const std::string page = ReadFile(html);
+    const std::string page = ReadText(html);
     ASSERT_NE(page.find("</html>"), std::string::npos);
 
     // Nothing is fetched from outside: every source is inline data, no link, no script.
@@ -143,9 +143,9 @@ TEST_F(CliAnalysis, ReportWritesASelfContainedPageThatItsCommandWritesAgain) {
     const std::string program = std::filesystem::path(FORMES_CLI_PATH).parent_path().string();
     const std::string shell = "PATH='" + program + "':\"$PATH\"; " + line + " > /dev/null";
     ASSERT_EQ(std::system(shell.c_str()), 0) << line;
-    EXPECT_EQ(ReadFile(html), page);
+    EXPECT_EQ(ReadText(html), page);
 
-    EXPECT_EQ(ReadFile(csv),
+    EXPECT_EQ(ReadText(csv),
               "entry,name,expected,winner,runner_up,winner_output,runner_up_output,margin,right\n"
               "c0,left,0,0,1,0.7310586,0.5,0.23105859756469727,true\n"
               "c1,right,1,1,0,0.7310586,0.5,0.23105859756469727,true\n"
@@ -159,7 +159,7 @@ TEST_F(CliAnalysis, ReportWithoutASeedNamesTheClocksSeed) {
     const std::vector<std::string> classes = {"--class", Uniform("a.bmp", 3, 3, 0), "--class",
                                               Uniform("b.bmp", 3, 3, 90)};
     RunOk(Concat({"report", "--html", html}, classes));
-    const std::string page = ReadFile(html);
+    const std::string page = ReadText(html);
     const std::size_t at = page.find("--seed ");
     ASSERT_NE(at, std::string::npos);
     const std::size_t digits = at + 7;
@@ -169,7 +169,7 @@ TEST_F(CliAnalysis, ReportWithoutASeedNamesTheClocksSeed) {
     const std::string again = Path("again.html");
     RunOk(Concat({"report", "--html", again, "--seed", seed}, classes));
     const std::string weights = page.substr(page.find("id=\"weights\""));
-    const std::string weightsAgain = ReadFile(again).substr(ReadFile(again).find("id=\"weights\""));
+    const std::string weightsAgain = ReadText(again).substr(ReadText(again).find("id=\"weights\""));
     EXPECT_EQ(weights, weightsAgain);
 }
 
@@ -188,10 +188,10 @@ TEST_F(CliAnalysis, ReportFilesAreReplacedWholeAndNothingBesideThem) {
     const CliRun run = RunCli(Concat({"report", "--html", html, "--csv", csv}, Inputs()));
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err, "cannot write " + csv + "\n");
-    EXPECT_NE(ReadFile(html).find("</html>"), std::string::npos);
+    EXPECT_NE(ReadText(html).find("</html>"), std::string::npos);
     EXPECT_EQ(fs::status(html).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);
-    EXPECT_EQ(ReadFile(html + ".part"), "mine");
+    EXPECT_EQ(ReadText(html + ".part"), "mine");
     EXPECT_TRUE(fs::is_fifo(csv));
 
     std::vector<std::string> left;

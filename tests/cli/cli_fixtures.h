@@ -27,10 +27,7 @@ inline const std::string kDigitsDir = std::string(FORMES_SHARED_DIR) + "/dataset
 using formes::testing::AnnFileBytes;
 using formes::testing::WriteBytes;
 
-inline std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-}
+using formes::testing::ReadText;
 
 // Every test gets its own empty folder, removed afterwards.
 class CliTest : public ::testing::Test {

@@ -127,7 +127,7 @@ TEST_F(CliTest, SavedNetworkLoadsBackToTheSameBytes) {
         {"evaluate", "--include-shapes", "--ann", Path("a.ann"), "--save-ann", Path("b.ann")},
         samples));
     EXPECT_EQ(std::filesystem::file_size(Path("a.ann")), 12u + 4u * 4u * (16u * 16u + 1u));
-    EXPECT_EQ(ReadFile(Path("a.ann")), ReadFile(Path("b.ann")));
+    EXPECT_EQ(ReadText(Path("a.ann")), ReadText(Path("b.ann")));
 }
 
 TEST_F(CliTest, SeedMakesRunsRepeatable) {
@@ -140,8 +140,8 @@ TEST_F(CliTest, SeedMakesRunsRepeatable) {
     const CliRun other = run("4", Path("other.ann"));
     ASSERT_EQ(first.exitCode, 0) << first.err;
     EXPECT_EQ(first.out, second.out);
-    EXPECT_EQ(ReadFile(Path("first.ann")), ReadFile(Path("second.ann")));
-    EXPECT_NE(ReadFile(Path("first.ann")), ReadFile(Path("other.ann")));
+    EXPECT_EQ(ReadText(Path("first.ann")), ReadText(Path("second.ann")));
+    EXPECT_NE(ReadText(Path("first.ann")), ReadText(Path("other.ann")));
 }
 
 TEST_F(CliTest, ThreadCountChangesNoResult) {
@@ -154,7 +154,7 @@ TEST_F(CliTest, ThreadCountChangesNoResult) {
     for (const char* threads : {"2", "3", "64"}) {
         const std::string saved = Path(std::string("threads") + threads + ".ann");
         EXPECT_EQ(run(threads, saved).out, one.out) << threads;
-        EXPECT_EQ(ReadFile(saved), ReadFile(Path("one.ann"))) << threads;
+        EXPECT_EQ(ReadText(saved), ReadText(Path("one.ann"))) << threads;
     }
 }
 

@@ -45,10 +45,10 @@ TEST_F(CliTest, FoldersTakeBmpAndPngFilesByName) {
 
 TEST_F(CliTest, DamagedPngIsAnErrorNamingTheFile) {
     const std::string path = WritePng(Path("d.png"), 2, 2, PNG_COLOR_TYPE_GRAY, 8, {1, 2, 3, 4});
-    std::vector<std::uint8_t> bytes = formes::testing::ReadFileBytes(path);
+    std::vector<std::uint8_t> bytes = formes::testing::ReadBytes(path);
     ASSERT_GT(bytes.size(), 20u);
     bytes.erase(bytes.end() - 20, bytes.end());  // into the image data
-    formes::testing::WriteFileBytes(path, bytes);
+    formes::testing::WriteBytes(path, bytes);
     const CliRun run = RunCli({"evaluate", "--class", path});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.out, "");

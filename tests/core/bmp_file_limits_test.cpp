@@ -17,18 +17,11 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "bmp/bmp_reader.h"
 #include "bmp_writer.h"
 #include "errors.h"
 #include "test_files.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define FORMES_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FORMES_SANITIZED 1
-#endif
-#endif
 
 namespace formes {
 namespace {
@@ -45,19 +38,6 @@ constexpr std::int32_t kNoLimit = std::numeric_limits<std::int32_t>::max();
 // sizes, far more than their pictures need.
 constexpr std::uint64_t kHeadroom = 24 * kMiB;
 
-#ifdef FORMES_SANITIZED
-constexpr bool kBounded = false;  // the sanitizers reserve address space of their own
-#else
-constexpr bool kBounded = true;
-#endif
-
-std::uint64_t AddressSpaceInUse() {
-    std::ifstream statm("/proc/self/statm");
-    std::uint64_t pages = 0;
-    statm >> pages;
-    return pages * std::uint64_t(sysconf(_SC_PAGESIZE));
-}
-
 // Runs `readPicture` in a child whose address space may grow by kHeadroom only; returns
 // what it returned, or how the child ended.
 std::string InBoundedChild(const std::function<std::string()>& readPicture) {
@@ -66,10 +46,7 @@ std::string InBoundedChild(const std::function<std::string()>& readPicture) {
     const pid_t child = fork();
     if (child == 0) {
         close(fds[0]);
-        if (kBounded) {
-            const rlimit limit{AddressSpaceInUse() + kHeadroom, AddressSpaceInUse() + kHeadroom};
-            setrlimit(RLIMIT_AS, &limit);
-        }
+        if (testing::kAddressSpaceCanBeBounded) testing::BoundAddressSpace(kHeadroom);
         std::string outcome;
         try {
             outcome = readPicture();
@@ -181,7 +158,8 @@ TEST_F(BmpFileLimits, MissingPixelsAreFoundBeforeThePictureIsAllocated) {
 }
 
 TEST_F(BmpFileLimits, PictureBeyondTheMemoryLeftIsAClearError) {
-    if (!kBounded) GTEST_SKIP() << "the address space is not bounded under the sanitizers";
+    if (!testing::kAddressSpaceCanBeBounded)
+        GTEST_SKIP() << "the address space is not bounded under the sanitizers";
     // 8192 x 8192 pixels of 3 bytes, all present: 192 MiB.
     BmpLayout layout;
     layout.width = 8192;

@@ -17,6 +17,7 @@
 
 #include "bmp/bmp_reader.h"
 #include "errors.h"
+#include "test_files.h"
 
 namespace formes {
 namespace {
@@ -53,11 +54,6 @@ Outcome ReadFile(const fs::path& path, std::int32_t maxSide) {
         outcome.message = e.what();
     }
     return outcome;
-}
-
-std::vector<std::uint8_t> Bytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 Outcome ReadMemory(const std::vector<std::uint8_t>& bytes, std::size_t size,
@@ -239,7 +235,7 @@ TEST_P(BmpSuiteFile, GivesItsExpectedOutcome) {
 TEST_P(BmpSuiteFile, GivesTheSameOutcomeEachTimeFromFileOrMemory) {
     SKIP_WITHOUT_SUITE();
     const fs::path path = kSuite / GetParam().path;
-    const std::vector<std::uint8_t> bytes = Bytes(path);
+    const std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
     for (const std::int32_t maxSide : {160, kNoLimit}) {
         const Outcome first = ReadFile(path, maxSide);
         EXPECT_TRUE(first == ReadFile(path, maxSide)) << "limit " << maxSide;
@@ -271,7 +267,7 @@ class BmpSuitePrefixes : public ::testing::TestWithParam<const char*> {};
 TEST_P(BmpSuitePrefixes, EveryPrefixDecodesOrIsRejected) {
     SKIP_WITHOUT_SUITE();
     const std::string file = GetParam();
-    const std::vector<std::uint8_t> bytes = Bytes(kSuite / file);
+    const std::vector<std::uint8_t> bytes = testing::ReadBytes(kSuite / file);
     ASSERT_FALSE(bytes.empty());
     std::size_t decodedPrefixes = 0;
     for (std::size_t size = 0; size < bytes.size(); ++size) {

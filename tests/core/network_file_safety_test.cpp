@@ -43,21 +43,14 @@ AnnModel Drawn(std::int32_t classes, std::uint32_t seed) {
     return model;
 }
 
-Bytes ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, const Bytes& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-}
+using testing::ReadBytes;
+using testing::WriteBytes;
 
 // The bytes SaveNetwork writes for `model`, through a file of its own.
 Bytes SavedBytes(const AnnModel& model, const fs::path& folder) {
     const std::string path = (folder / "reference.ann").string();
     EXPECT_TRUE(SaveNetwork(model, path).saved);
-    Bytes bytes = ReadAll(path);
+    Bytes bytes = ReadBytes(path);
     fs::remove(path);
     return bytes;
 }
@@ -152,7 +145,7 @@ TEST_F(NetworkFileOnDisk, LinkToARegularFileIsLoadedAndSavedThrough) {
     const AnnModel model = Drawn(3, 2);
     const std::string real = Path("real.ann");
     const std::string link = Path("link.ann");
-    WriteAll(real, Bytes(10, 1));
+    WriteBytes(real, Bytes(10, 1));
     fs::create_symlink(real, link);
 
     ASSERT_TRUE(SaveNetwork(model, link).saved);
@@ -168,15 +161,15 @@ TEST_F(NetworkFileOnDisk, FilesBesideTheTargetAreLeftAlone) {
     // A user's own file, and a link planted towards another, under the names a
     // fixed temporary would take.
     const std::string path = Path("net.ann");
-    WriteAll(Path("net.ann.tmp"), Bytes{1, 2, 3});
-    WriteAll(Path("victim"), Bytes{4, 5, 6});
+    WriteBytes(Path("net.ann.tmp"), Bytes{1, 2, 3});
+    WriteBytes(Path("victim"), Bytes{4, 5, 6});
     fs::create_symlink(Path("victim"), Path("net.ann~"));
     fs::create_symlink(Path("victim"), Path(".net.ann.tmp"));
 
     ASSERT_TRUE(SaveNetwork(Drawn(3, 1), path).saved);
     ASSERT_TRUE(SaveNetwork(Drawn(3, 2), path).saved);  // over an existing file too
-    EXPECT_EQ(ReadAll(Path("net.ann.tmp")), (Bytes{1, 2, 3}));
-    EXPECT_EQ(ReadAll(Path("victim")), (Bytes{4, 5, 6}));
+    EXPECT_EQ(ReadBytes(Path("net.ann.tmp")), (Bytes{1, 2, 3}));
+    EXPECT_EQ(ReadBytes(Path("victim")), (Bytes{4, 5, 6}));
     EXPECT_TRUE(fs::is_symlink(Path("net.ann~")));
     EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann", "net.ann.tmp", "victim", "net.ann~",
                                                 ".net.ann.tmp"}));
@@ -186,7 +179,7 @@ TEST_F(NetworkFileOnDisk, SavingKeepsThePermissionBitsOfTheOldFile) {
     const std::string path = Path("net.ann");
     for (const mode_t mode : {0600, 0640, 0604, 0751, 0444}) {
         SCOPED_TRACE(mode);
-        WriteAll(path, Bytes(4, 0));
+        WriteBytes(path, Bytes(4, 0));
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
         ASSERT_TRUE(SaveNetwork(Drawn(3, 1), path).saved);
         struct stat status {};
@@ -224,7 +217,7 @@ TEST_F(NetworkFileOnDisk, NamesOfUpTo255BytesSave) {
 // child, where the limit and the ignored signal stay.
 TEST_F(NetworkFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     const std::string path = Path("net.ann");
-    WriteAll(path, Bytes(20, 9));
+    WriteBytes(path, Bytes(20, 9));
     const pid_t child = fork();
     if (child == 0) {
         signal(SIGXFSZ, SIG_IGN);
@@ -236,7 +229,7 @@ TEST_F(NetworkFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     int status = 0;
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as such";
-    EXPECT_EQ(ReadAll(path), Bytes(20, 9));
+    EXPECT_EQ(ReadBytes(path), Bytes(20, 9));
     EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann"}));
 }
 
@@ -255,7 +248,7 @@ TEST_F(NetworkFileOnDisk, SavesAtTheSameTimeEachWriteTheirOwnFile) {
         a.join();
         b.join();
         EXPECT_TRUE(saved[0] && saved[1]) << "round " << round;
-        const Bytes bytes = ReadAll(path);
+        const Bytes bytes = ReadBytes(path);
         EXPECT_TRUE(bytes == firstBytes || bytes == secondBytes) << "round " << round;
     }
     EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann"}));

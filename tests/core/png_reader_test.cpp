@@ -103,7 +103,7 @@ TEST_P(PngFormats, DecodeToTheColoursOfTheirSamples) {
     for (std::size_t i = 0; i < expected.size(); ++i)
         ASSERT_EQ(int(image.rgb[i]), int(expected[i])) << "pixel " << i / 3 << " channel " << i % 3;
     // Read from memory, the same picture.
-    const std::vector<std::uint8_t> bytes = testing::ReadFileBytes(path);
+    const std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
     EXPECT_EQ(ReadPng(bytes.data(), bytes.size(), "memory", 160).rgb, image.rgb);
 }
 
@@ -161,7 +161,7 @@ INSTANTIATE_TEST_SUITE_P(Png, PngFixtures,
 std::vector<std::uint8_t> SmallRgb(const std::string& path) {
     const PngPicture p = Noise({"Rgb8", kRgb, 8, false, false});
     EXPECT_TRUE(testing::WritePng(path, p));
-    return testing::ReadFileBytes(path);
+    return testing::ReadBytes(path);
 }
 
 // A file whose header says width x height, with a few bytes of image data that are
@@ -225,7 +225,7 @@ class PngDamage : public PngTest, public ::testing::WithParamInterface<Damage> {
 
 TEST_P(PngDamage, IsRejectedOnOneLineNamingTheFile) {
     const std::string path = Path("damaged.png");
-    testing::WriteFileBytes(path, GetParam().apply(SmallRgb(path)));
+    testing::WriteBytes(path, GetParam().apply(SmallRgb(path)));
     try {
         ReadPngFile(path, 160);
         FAIL() << "accepted";
@@ -248,14 +248,14 @@ TEST_F(PngTest, HugeHeadersAreSizedWithoutDecoding) {
     // The image data is the small picture's: decoding it at the header's size would fail.
     for (const auto& [width, height] :
          {std::pair<std::uint32_t, std::uint32_t>{161, 10}, {100000, 100000}, {0x7fffffff, 1}}) {
-        testing::WriteFileBytes(path, WithSize(small, width, height));
+        testing::WriteBytes(path, WithSize(small, width, height));
         const RgbImage image = ReadPngFile(path, 160);
         EXPECT_EQ(std::uint32_t(image.width), width);
         EXPECT_EQ(std::uint32_t(image.height), height);
         EXPECT_FALSE(image.decoded());
     }
     // Within the allowed side but beyond any sensible decode.
-    testing::WriteFileBytes(path, WithSize(small, 20000, 20000));
+    testing::WriteBytes(path, WithSize(small, 20000, 20000));
     EXPECT_THROW(ReadPngFile(path, 30000), BitmapError);
 }
 
@@ -287,7 +287,7 @@ TEST_F(PngTest, ImportTakesPngsWithTheSizeRules) {
 
     AnnModel empty;
     const std::string huge = Path("huge.png");
-    testing::WriteFileBytes(huge, WithSize(SmallRgb(huge), 161, 10));
+    testing::WriteBytes(huge, WithSize(SmallRgb(huge), 161, 10));
     const ImportResult result = ImportBitmap(empty, ListKind::Shapes, huge, interval, random);
     EXPECT_EQ(result.outcome, ImportOutcome::TooBig);
     EXPECT_TRUE(result.setSize);

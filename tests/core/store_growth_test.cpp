@@ -4,33 +4,22 @@
 // times, a batch once.
 
 #include <gtest/gtest.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
 #include <new>
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "ann_model.h"
 #include "bitmap_import.h"
 #include "bmp_writer.h"
 #include "errors.h"
-
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-#define FORMES_SANITIZED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FORMES_SANITIZED 1
-#endif
-#endif
+#include "test_files.h"
 
 namespace formes {
 namespace {
-
-namespace fs = std::filesystem;
 
 // An allocator that refuses any block of more than `limit` elements.
 template <typename T>
@@ -94,22 +83,17 @@ INSTANTIATE_TEST_SUITE_P(
 class ImportGrowth : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string name = (fs::temp_directory_path() / "formes-growth-XXXXXX").string();
-        ASSERT_NE(mkdtemp(name.data()), nullptr);
-        dir_ = name;
-        path_ = (dir_ / "s.bmp").string();
         testing::WriteUniformBmp(path_, 4, 4, 9);
         random_.Seed(3);
     }
-    void TearDown() override { fs::remove_all(dir_); }
 
     ImportResult Import(ListKind list, std::size_t comingAfter = 0) {
         return ImportBitmap(
             model_, list, path_, [] { return 0.1f; }, random_, comingAfter);
     }
 
-    fs::path dir_;
-    std::string path_;
+    testing::TempFolder folder_;
+    const std::string path_ = folder_.File("s.bmp");
     AnnModel model_;
     RandomSource random_;
 };
@@ -147,10 +131,9 @@ TEST_F(ImportGrowth, ABatchIsPlacedOnce) {
 // A store that cannot grow, in a child whose address space is bounded: the import
 // fails with a message naming the file, and the model stays as it was.
 TEST_F(ImportGrowth, StoreThatCannotGrowIsAClearErrorWithTheModelUnchanged) {
-#ifdef FORMES_SANITIZED
-    GTEST_SKIP() << "the address space is not bounded under the sanitizers";
-#endif
-    const std::string big = (dir_ / "big.bmp").string();
+    if (!testing::kAddressSpaceCanBeBounded)
+        GTEST_SKIP() << "the address space is not bounded under the sanitizers";
+    const std::string big = folder_.File("big.bmp");
     testing::WriteUniformBmp(big, 160, 160, 7);
     // 400 shapes of 160 x 160: 10 MB, held exactly, so that the next one needs a
     // new block of the same size.
@@ -166,12 +149,7 @@ TEST_F(ImportGrowth, StoreThatCannotGrowIsAClearErrorWithTheModelUnchanged) {
 
     const pid_t child = fork();
     if (child == 0) {
-        std::ifstream statm("/proc/self/statm");
-        std::uint64_t pages = 0;
-        statm >> pages;
-        const rlim_t room = pages * std::uint64_t(sysconf(_SC_PAGESIZE)) + (4u << 20);
-        const rlimit limit{room, room};
-        setrlimit(RLIMIT_AS, &limit);
+        testing::BoundAddressSpace(4u << 20);
         const std::size_t before = model_.ShapeImages.size();
         try {
             ImportBitmap(

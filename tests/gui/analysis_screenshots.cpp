@@ -19,14 +19,6 @@
 
 namespace {
 
-QStringList Bitmaps(const QString& folder) {
-    QDir dir(folder);
-    QStringList files;
-    for (const QString& name : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
 void Settle(AnalysisWindow* analysis) {
     for (int i = 0; i < 200 && analysis->feed()->busy(); ++i) QTest::qWait(10);
     QTest::qWait(50);
@@ -46,8 +38,8 @@ int main(int argc, char** argv) {
                                     : QStringLiteral(FORMES_SHARED_DIR "/datasets/digits8x8");
     QDir().mkpath(out);
     WindowHarness h;
-    h.addClasses(Bitmaps(digits + "/classes"));
-    h.addShapes(Bitmaps(digits + "/shapes"));
+    h.addClasses(BitmapsIn(digits + "/classes"));
+    h.addShapes(BitmapsIn(digits + "/shapes"));
     h.window->openAnalysis();
     AnalysisWindow* analysis = h.window->analysisWindow();
     analysis->resize(900, 640);

@@ -27,14 +27,6 @@
 
 namespace {
 
-QStringList Bitmaps(const QString& folder) {
-    QDir dir(folder);
-    QStringList files;
-    for (const QString& name : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
 double ThreadSeconds();
 
 // Adds up the window thread's processor time spent in the events that the run's
@@ -169,8 +161,8 @@ int main(int argc, char** argv) {
     const int rounds = argc > 3 ? std::atoi(argv[3]) : 3;
     if (QDir(digits).exists()) {
         WindowHarness h;
-        h.addClasses(Bitmaps(digits + "/classes"));
-        h.addShapes(Bitmaps(digits + "/shapes"));
+        h.addClasses(BitmapsIn(digits + "/classes"));
+        h.addShapes(BitmapsIn(digits + "/shapes"));
         h.control<QCheckBox>("cbIncludeF")->setChecked(true);
         Measure("digits, 10 classes + 1740 shapes included", h, milliseconds, rounds);
     } else {

@@ -24,18 +24,10 @@ long long Recognitions(const WindowHarness& h) {
     return h.control<QLabel>("lbAArecon")->text().section(' ', 0, 0).toLongLong();
 }
 
-QStringList Bitmaps(const QString& folder) {
-    QDir dir(folder);
-    QStringList files;
-    for (const QString& name : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name))
-        files << dir.filePath(name);
-    return files;
-}
-
 void MeasureDigits(const QString& digits, int seconds) {
     WindowHarness h;
-    h.addClasses(Bitmaps(digits + "/classes"));
-    h.addShapes(Bitmaps(digits + "/shapes"));
+    h.addClasses(BitmapsIn(digits + "/classes"));
+    h.addShapes(BitmapsIn(digits + "/shapes"));
     h.control<QCheckBox>("cbIncludeF")->setChecked(true);
     h.edit("edIntInit")->setText("0.1");
     QElapsedTimer clock;

@@ -17,14 +17,8 @@
 
 class AnalysisTest : public QObject {
     Q_OBJECT
-    QtTempFolder settingsFolder_;
 
   private slots:
-    void initTestCase() {
-        // The remembered place goes to a folder of the test's own, not the user's.
-        qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
-    }
-
     void opensByTheButtonAndByF2_data() {
         QTest::addColumn<bool>("byKey");
         QTest::newRow("button") << false;

@@ -12,7 +12,6 @@
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cmath>
 
@@ -81,11 +80,8 @@ QList<QStringList> ReadCsv(const QString& path) {
 
 class AnalysisViewsTest : public QObject {
     Q_OBJECT
-    QTemporaryDir settingsFolder_;
 
   private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit()); }
-
     void theViewsComeInTheirOrder() {
         Fixture f;
         QTabWidget* tabs = f.open()->tabs();

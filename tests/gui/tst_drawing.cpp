@@ -75,11 +75,8 @@ std::vector<std::uint8_t> Row(const formes::GreyCanvas& canvas, int y) {
 
 class DrawingTest : public QObject {
     Q_OBJECT
-    QtTempFolder settingsFolder_;
 
   private slots:
-    void initTestCase() { qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit()); }
-
     void isATabOfTheAnalysisAtTheShapesSize() {
         DrawingHarness h;
         QTabWidget* tabs = h.window->analysisWindow()->tabs();

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QRadioButton>
 #include <QTableView>
-#include <QTemporaryDir>
 #include <QTimer>
 #include <cstring>
 
@@ -121,14 +120,8 @@ void DoubleClickRow(const HistoryView* view, int row) {
 
 class HistoryTest : public QObject {
     Q_OBJECT
-    QTemporaryDir settingsFolder_;
 
   private slots:
-    void initTestCase() {
-        // The analysis window remembers its place in a folder of the test's own.
-        qputenv("XDG_CONFIG_HOME", settingsFolder_.path().toLocal8Bit());
-    }
-
     void theViewListsThePointsWithTheirFiguresAndJumps() {
         WindowHarness h;
         h.edit("edIntInit")->setText("1");

@@ -1,6 +1,7 @@
 #pragma once
 // Files for the tests: a temporary folder of one's own, removed with everything in
-// it when the folder object goes, and whole files read and written as bytes.
+// it when the folder object goes, and whole files read and written as bytes. The
+// one way the tests make a temporary folder and read or write a whole file.
 
 #include <stdlib.h>
 
@@ -42,6 +43,12 @@ class TempFolder {
 inline std::vector<std::uint8_t> ReadBytes(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+// The whole file as a string of its bytes ("" when it cannot be read).
+inline std::string ReadText(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 inline void WriteBytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes) {

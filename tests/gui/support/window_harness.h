@@ -4,6 +4,7 @@
 // in the open dialog, clicks on list rows.
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -17,6 +18,15 @@
 #include "fake_platform.h"
 #include "main_window.h"
 #include "qt_temp_folder.h"
+
+// The BMP files of a folder (a class or shape set of the shared data), in name order.
+inline QStringList BitmapsIn(const QString& folder) {
+    const QDir dir(folder);
+    QStringList files;
+    for (const QString& name : dir.entryList({"*.bmp"}, QDir::Files, QDir::Name))
+        files << dir.filePath(name);
+    return files;
+}
 
 struct WindowHarness {
     formes::AnnModel model;
