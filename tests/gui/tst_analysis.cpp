@@ -63,6 +63,26 @@ class AnalysisTest : public QObject {
         QCOMPARE(h.window->analysisWindow()->geometry(), left);
     }
 
+    // The usual way out: "quitter" with the analysis window still open. Its place is
+    // kept all the same, though it never was closed itself.
+    void remembersItsPlaceWhenTheProgramQuitsWithItOpen() {
+        QRect left;
+        {
+            WindowHarness h;
+            h.window->openAnalysis();
+            AnalysisWindow* analysis = h.window->analysisWindow();
+            analysis->move(170, 60);
+            analysis->resize(720, 500);
+            QTest::qWait(20);
+            left = analysis->geometry();
+            QTest::mouseClick(h.button("Button3"), Qt::LeftButton);
+            QVERIFY(!h.window->isVisible());
+        }
+        WindowHarness h;
+        h.window->openAnalysis();
+        QCOMPARE(h.window->analysisWindow()->geometry(), left);
+    }
+
     // At its first opening the window lies on the screen whole, at the size its views
     // need, none of it past the screen's edge.
     void firstOpeningShowsTheWholeWindow() {

@@ -60,7 +60,11 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
     addView(new RepeatView(mainWindow), QStringLiteral("Répéter"));
 }
 
-AnalysisWindow::~AnalysisWindow() = default;
+AnalysisWindow::~AnalysisWindow() {
+    // The program usually ends with this window still open ("quitter" closes only the
+    // main window): its place is kept then too.
+    if (placed_ && isVisible()) savePlace();
+}
 
 QTabWidget* AnalysisWindow::tabs() const { return ui->tabViews; }
 
