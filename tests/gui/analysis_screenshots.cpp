@@ -1,12 +1,18 @@
-// Pictures of the analysis window for looking at, not a test: the digits with a
-// trained network, an entry selected, a run drawn on the curve; one PNG per view.
+// Pictures of the analysis window for looking at, not a test: a folder of images
+// (the digits by default) with a network trained by an automatic run under the
+// margin rule, an entry selected, the curve grabbed while the run goes and once it
+// has ended; one PNG per tab, and the main window.
 //
-//   analysis_screenshots OUT_DIR [DIGITS_DIR]     (QT_SCALE_FACTOR=2 for scale 2)
+//   analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN]]]
+//
+// IMAGES_DIR holds classes/ and shapes/; the run lasts SECONDS (6) at "ecart 2° >"
+// MARGIN % (20). QT_SCALE_FACTOR=2 for scale 2.
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -24,45 +30,64 @@ void Settle(AnalysisWindow* analysis) {
     QTest::qWait(50);
 }
 
+// "Répéter" -> "repeter": plain file names.
+QString FileName(const QString& title) {
+    QString name = title.normalized(QString::NormalizationForm_D).toLower();
+    name.remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
+    return name + QStringLiteral(".png");
+}
+
+void Save(const QImage& image, const QString& file) {
+    image.save(file);
+    std::printf("%s\n", qPrintable(file));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallFormesStyle(app);
     if (argc < 2) {
-        std::fprintf(stderr, "analysis_screenshots OUT_DIR [DIGITS_DIR]\n");
+        std::fprintf(stderr, "analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN]]]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
-    const QString digits = argc > 2 ? QString::fromLocal8Bit(argv[2])
+    const QString images = argc > 2 ? QString::fromLocal8Bit(argv[2])
                                     : QStringLiteral(FORMES_SHARED_DIR "/datasets/digits8x8");
+    const int seconds = argc > 3 ? std::atoi(argv[3]) : 6;
+    const QString margin = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("20");
     QDir().mkpath(out);
     WindowHarness h;
-    h.addClasses(BitmapsIn(digits + "/classes"));
-    h.addShapes(BitmapsIn(digits + "/shapes"));
+    h.addClasses(BitmapsIn(images + "/classes"));
+    h.addShapes(BitmapsIn(images + "/shapes"));
     h.window->openAnalysis();
     AnalysisWindow* analysis = h.window->analysisWindow();
     analysis->resize(900, 640);
     analysis->tabs()->setCurrentIndex(4);  // the curve, during the run
-    // The margin rule at 20 % with the shapes: a run that goes on until the stop.
+    // The margin rule with the shapes: a run that may go on until the stop.
     h.control<QCheckBox>("cbIncludeF")->setChecked(true);
     QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
-    h.edit("edAAarretE2")->setText("20");
-    QTimer::singleShot(6000, h.window.get(),
-                       [&] { QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton); });
+    h.edit("edAAarretE2")->setText(margin);
+    QTimer::singleShot(seconds * 1000 - 300, h.window.get(), [&] {
+        Save(analysis->grab().toImage(), QDir(out).filePath("courbe_en_cours.png"));
+    });
+    QTimer::singleShot(seconds * 1000, h.window.get(), [&] {
+        if (h.button("btnAutoLearn")->text() == QStringLiteral("stop"))
+            QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
+    });
     QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
     Settle(analysis);
-    h.clickRow("lsbTest", 7);
+    const int shapes = h.list("lsbTest")->count();
+    if (shapes > 7) h.clickRow("lsbTest", 7);
     Settle(analysis);
-    analysis->resultsView()->showCell(8, 1);
-    const char* names[] = {"poids", "resultats", "marges", "explication", "courbe"};
-    for (int tab = 0; tab < 5; ++tab) {
+    const int classes = h.list("lsbLearn")->count();
+    analysis->resultsView()->showCell(std::min(8, classes - 1), std::min(1, classes - 1));
+    for (int tab = 0; tab < analysis->tabs()->count(); ++tab) {
         analysis->tabs()->setCurrentIndex(tab);
         Settle(analysis);
-        const QString file = QDir(out).filePath(QString("%1.png").arg(names[tab]));
-        analysis->grab().save(file);
-        std::printf("%s\n", qPrintable(file));
+        Save(analysis->grab().toImage(),
+             QDir(out).filePath(FileName(analysis->tabs()->tabText(tab))));
     }
-    h.window->grab().save(QDir(out).filePath("principale.png"));
+    Save(h.window->grab().toImage(), QDir(out).filePath("principale.png"));
     return 0;
 }
