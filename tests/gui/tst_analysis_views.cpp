@@ -208,6 +208,38 @@ class AnalysisViewsTest : public QObject {
                                 .arg(first.bottom())));
     }
 
+    // Every column of a few classes carries its class's name, short names across as
+    // the digits', long ones standing up (every second one was left out before).
+    void theConfusionMatrixNamesEveryColumn_data() {
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("digits") << QStringList{"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
+        QTest::newRow("samples") << QStringList{"1carre", "2rond", "3triangle", "4croix"};
+        QTest::newRow("long") << QStringList{"cercle_plein", "triangle_isocele", "losange",
+                                             "rectangle_allonge", "croix"};
+    }
+    void theConfusionMatrixNamesEveryColumn() {
+        QFETCH(QStringList, names);
+        const int n = int(names.size());
+        ConfusionMatrixWidget matrix;
+        matrix.setMatrix(formes::ConfusionMatrix(n, std::vector<std::int64_t>(n, 1)), names);
+        matrix.resize(matrix.sizeHint());
+        QImage image(matrix.size(), QImage::Format_RGB32);
+        matrix.render(&image);
+        // Between the axis title and the grid, in the middle third of each column.
+        const int top = matrix.fontMetrics().height() + 6;
+        const int bottom = matrix.cellRect(0, 0).top() - 2;
+        QVERIFY(bottom > top);
+        for (int k = 0; k < n; ++k) {
+            const QRect column = matrix.cellRect(0, k);
+            bool ink = false;
+            for (int y = top; y < bottom && !ink; ++y)
+                for (int x = column.left() + column.width() / 3;
+                     x < column.right() - column.width() / 3 && !ink; ++x)
+                    ink = qGray(image.pixel(x, y)) < 128;
+            QVERIFY2(ink, qPrintable(QStringLiteral("no name over column %1").arg(k)));
+        }
+    }
+
     // The curve's axes count recognitions and learnings: their marks are distinct whole
     // numbers from the empty chart (a top of 1) up, never "0 0 0 1 1 1".
     void theCurvesAxesMarkWholeCounts_data() {

@@ -25,10 +25,9 @@ void ConfusionMatrixWidget::setMatrix(const formes::ConfusionMatrix& counts,
     const bool renamed = names != names_;
     names_ = names;
     if (resized || renamed) measureNames();
-    if (resized) {
-        chosenExpected_ = chosenWinner_ = -1;
-        updateGeometry();
-    }
+    if (resized) chosenExpected_ = chosenWinner_ = -1;
+    // The headers follow the widest name.
+    if (resized || renamed) updateGeometry();
     update();
 }
 
@@ -59,7 +58,15 @@ void ConfusionMatrixWidget::changeEvent(QEvent* event) {
     }
 }
 
-int ConfusionMatrixWidget::headerHeight() const { return 2 * fontMetrics().height() + 2 * kMargin; }
+bool ConfusionMatrixWidget::namesStandUp() const { return widestName_ + 6 > kLargestCell; }
+
+int ConfusionMatrixWidget::headerHeight() const {
+    // The winner's axis title, then the names: across, or standing up, as tall as the
+    // widest (within the same bound as the rows' names).
+    const int names =
+        namesStandUp() ? std::min(widestName_ + 2, 112) + kMargin / 2 : fontMetrics().height();
+    return fontMetrics().height() + names + 2 * kMargin;
+}
 
 int ConfusionMatrixWidget::cell() const {
     const int n = std::max<int>(int(counts_.size()), 1);
@@ -112,9 +119,13 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
     // Class names: every one when they fit, else every few.
     const auto every = [c](int needed) { return std::max(1, (needed + c - 1) / c); };
     const int rowStep = every(metrics.height() + 2);
+    // Names wider than the widest cell stand up, so that every column keeps its own
+    // where the cells are wide enough for a line of text.
+    const bool standUp = namesStandUp();
     const int columnWidth = std::min(80, widestName_ + 6);
-    const int columnStep = every(columnWidth);
+    const int columnStep = standUp ? rowStep : every(columnWidth);
     const int nameWidth = headerWidth() - metrics.height() - 2 * kMargin;
+    const int nameHeight = headerHeight() - metrics.height() - 2 * kMargin - kMargin / 2;
     for (int k = 0; k < n; ++k) {
         // A name is as tall as the font, centred on its row, even where rows are thinner.
         if (k % rowStep == 0)
@@ -123,12 +134,23 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
                                    metrics.height()),
                              Qt::AlignRight | Qt::AlignVCenter,
                              metrics.elidedText(name(k), Qt::ElideRight, nameWidth));
-        if (k % columnStep == 0)
+        if (k % columnStep != 0) continue;
+        if (standUp) {
+            // Read upwards, from just above the grid.
+            painter.save();
+            painter.translate(cellRect(0, k).center().x(), headerHeight() - kMargin / 2);
+            painter.rotate(-90);
+            painter.drawText(QRect(0, -metrics.height() / 2, nameHeight, metrics.height()),
+                             Qt::AlignLeft | Qt::AlignVCenter,
+                             metrics.elidedText(name(k), Qt::ElideRight, nameHeight));
+            painter.restore();
+        } else {
             painter.drawText(QRect(cellRect(0, k).center().x() - columnWidth / 2,
                                    headerHeight() - metrics.height() - kMargin / 2, columnWidth,
                                    metrics.height()),
                              Qt::AlignCenter,
                              metrics.elidedText(name(k), Qt::ElideRight, columnWidth));
+        }
     }
 
     for (int e = 0; e < n; ++e) {

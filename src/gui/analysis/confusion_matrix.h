@@ -31,6 +31,8 @@ class ConfusionMatrixWidget : public QWidget {
     int cell() const;
     int headerWidth() const { return headerWidth_; }
     int headerHeight() const;
+    // Whether the columns' names are drawn upright, being wider than a cell can be.
+    bool namesStandUp() const;
     QString name(int k) const;
     // Measures the names once: painting asks for the header's width for every cell.
     void measureNames();
