@@ -296,6 +296,45 @@ class AnalysisViewsTest : public QObject {
         QVERIFY(last->model.Weights == f.h.model.Weights);
     }
 
+    // A run that can never meet its rule: once its rate has stayed flat for long, the
+    // curve says so in plain words and names "stop"; the hint goes with the run. A run
+    // that ends by itself never shows it.
+    void theCurveHintsAtAStuckRunWhileItGoes() {
+        Fixture f;
+        f.h.addShapes({f.classes[1], f.classes[2], f.classes[0]});  // never all right
+        f.h.control<QCheckBox>("cbIncludeF")->setChecked(true);
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->curveView());
+        const QLabel* hint = analysis->curveView()->findChild<QLabel*>("lbStuckHint");
+        bool shownDuringRun = false;
+        QTimer watcher;
+        connect(&watcher, &QTimer::timeout, [&] {
+            if (!analysis->curveView()->hintShown() || !f.h.window->autoLearningRunning()) return;
+            shownDuringRun = hint->isVisible();
+            QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);  // "stop"
+        });
+        watcher.start(50);
+        QTimer::singleShot(20000, [&] {
+            if (f.h.window->autoLearningRunning())
+                QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);
+        });
+        QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);
+        watcher.stop();
+        QVERIFY(shownDuringRun);
+        QVERIFY(hint->text().contains(QStringLiteral("« stop »")));
+        Fixture::settle(analysis);
+        QVERIFY(!analysis->curveView()->hintShown());
+
+        // Three classes alone, "justes": met within a few steps.
+        Fixture g;
+        AnalysisWindow* other = g.open();
+        other->tabs()->setCurrentWidget(other->curveView());
+        QTest::mouseClick(g.h.button("btnAutoLearn"), Qt::LeftButton);
+        Fixture::settle(other);
+        QVERIFY(!other->curveView()->points().empty());
+        QVERIFY(!other->curveView()->hintShown());
+    }
+
     void nothingIsAnalysedWhileTheWindowIsHidden() {
         Fixture f;
         AnalysisWindow* analysis = f.open();
