@@ -5,7 +5,6 @@
 //   formes_bench [Google Benchmark options]
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +19,7 @@
 #include "model_sets.h"
 #include "recognition.h"
 #include "reference_model.h"
+#include "times_reporter.h"
 #include "worker_pool.h"
 
 namespace formes::bench {
@@ -326,50 +326,27 @@ void RegisterAll() {
         true);
 }
 
-// The console report, plus each engine figure's ratio to its reference baseline.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    // Colours only on a terminal, as the library's own reporter does.
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.benchmark_name();
-            const std::string realTime = "/real_time";
-            if (name.size() > realTime.size() &&
-                name.compare(name.size() - realTime.size(), realTime.size(), realTime) == 0)
-                name.resize(name.size() - realTime.size());
-            times_[name] = run.GetAdjustedRealTime();
+// Each engine figure's ratio to its reference baseline, and to one thread.
+void PrintRatios(const std::map<std::string, double>& times) {
+    std::printf(
+        "\nSpeed of the engine against the reference model (reference time / engine time):\n");
+    for (const auto& [name, engineTime] : times) {
+        const std::string suffix = "/engine";
+        if (name.size() < suffix.size() ||
+            name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
+            continue;
         }
+        const std::string base = name.substr(0, name.size() - suffix.size());
+        const auto reference = times.find(base + "/reference");
+        const auto serial = times.find(base + "/serial");
+        if (reference == times.end() || engineTime <= 0) continue;
+        std::printf("  %-40s %7.2f x the reference", base.c_str(), reference->second / engineTime);
+        if (serial != times.end())
+            std::printf(", %6.2f x one thread (%.2f x the reference)", serial->second / engineTime,
+                        reference->second / serial->second);
+        std::printf("\n");
     }
-
-    void PrintRatios() const {
-        std::printf(
-            "\nSpeed of the engine against the reference model (reference time / engine time):\n");
-        for (const auto& [name, engineTime] : times_) {
-            const std::string suffix = "/engine";
-            if (name.size() < suffix.size() ||
-                name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0) {
-                continue;
-            }
-            const std::string base = name.substr(0, name.size() - suffix.size());
-            const auto reference = times_.find(base + "/reference");
-            const auto serial = times_.find(base + "/serial");
-            if (reference == times_.end() || engineTime <= 0) continue;
-            std::printf("  %-40s %7.2f x the reference", base.c_str(),
-                        reference->second / engineTime);
-            if (serial != times_.end())
-                std::printf(", %6.2f x one thread (%.2f x the reference)",
-                            serial->second / engineTime, reference->second / serial->second);
-            std::printf("\n");
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 }  // namespace formes::bench
@@ -379,9 +356,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
     std::printf("engine threads: %d (one-thread figures: \"serial\")\n", formes::HardwareThreads());
     formes::bench::RegisterAll();
-    formes::bench::RatioReporter reporter;
+    formes::bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    formes::bench::PrintRatios(reporter.times());
     benchmark::Shutdown();
     return 0;
 }

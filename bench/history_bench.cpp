@@ -15,6 +15,7 @@
 #include "learning.h"
 #include "model_sets.h"
 #include "recognition.h"
+#include "times_reporter.h"
 
 namespace formes::bench {
 namespace {
@@ -61,27 +62,14 @@ void UndoRedo(benchmark::State& state) {
     }
 }
 
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void PrintRatios() const {
-        const auto step = times_.find("RunStep/26x160x160");
-        if (step == times_.end() || step->second <= 0) return;
-        std::printf(
-            "\nCost in steps of an automatic run on the same network (time / step time):\n");
-        for (const auto& [name, time] : times_)
-            if (name != step->first)
-                std::printf("  %-28s %6.2f\n", name.c_str(), time / step->second);
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
+// Each figure in steps of an automatic run on the same network.
+void PrintRatios(const std::map<std::string, double>& times) {
+    const auto step = times.find("RunStep/26x160x160");
+    if (step == times.end() || step->second <= 0) return;
+    std::printf("\nCost in steps of an automatic run on the same network (time / step time):\n");
+    for (const auto& [name, time] : times)
+        if (name != step->first) std::printf("  %-28s %6.2f\n", name.c_str(), time / step->second);
+}
 
 }  // namespace
 }  // namespace formes::bench
@@ -93,9 +81,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("RunStep/26x160x160", RunStep)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("Record/26x160x160", Record)->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("UndoRedo/26x160x160", UndoRedo)->Unit(benchmark::kMicrosecond);
-    RatioReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter.times());
     benchmark::Shutdown();
     return 0;
 }

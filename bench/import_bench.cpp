@@ -22,6 +22,7 @@
 #include "heap_counter.h"
 #include "random_weights.h"
 #include "test_files.h"
+#include "times_reporter.h"
 
 namespace formes::bench {
 namespace {
@@ -99,32 +100,16 @@ void Import(benchmark::State& state, bool batch) {
     state.counters["peak_heap_over_data"] = peakRatio;
 }
 
-// The console report, then the ratios of the imports to the plain read.
-class RatioReporter : public benchmark::ConsoleReporter {
-  public:
-    RatioReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-        }
+// The imports' times as multiples of the plain read's.
+void PrintRatios(const std::map<std::string, double>& times) {
+    const auto read = times.find("PlainRead");
+    if (read == times.end() || read->second <= 0) return;
+    std::printf("\nImport time / plain read time of the same %d files:\n", kClasses + kShapes);
+    for (const auto& [name, time] : times) {
+        if (name != read->first)
+            std::printf("  %-24s %6.2f x\n", name.c_str(), time / read->second);
     }
-
-    void PrintRatios() const {
-        const auto read = times_.find("PlainRead");
-        if (read == times_.end() || read->second <= 0) return;
-        std::printf("\nImport time / plain read time of the same %d files:\n", kClasses + kShapes);
-        for (const auto& [name, time] : times_) {
-            if (name != read->first)
-                std::printf("  %-24s %6.2f x\n", name.c_str(), time / read->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
+}
 
 }  // namespace
 }  // namespace formes::bench
@@ -136,9 +121,9 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("PlainRead", PlainRead)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Import/batch", Import, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Import/oneAtATime", Import, false)->Unit(benchmark::kMillisecond);
-    RatioReporter reporter;
+    TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    PrintRatios(reporter.times());
     benchmark::Shutdown();
     return 0;
 }

@@ -3,7 +3,6 @@
 // thread count gives the same bits.
 
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +11,7 @@
 
 #include "random_weights.h"
 #include "repeated_runs.h"
+#include "times_reporter.h"
 
 namespace formes::bench {
 namespace {
@@ -63,26 +63,14 @@ void Repeated(benchmark::State& state) {
 
 BENCHMARK(Repeated)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-class SpeedUpReporter : public benchmark::ConsoleReporter {
-  public:
-    SpeedUpReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    void PrintSpeedUps() const {
-        const auto one = times_.find("Repeated/1/real_time");
-        if (one == times_.end()) return;
-        std::printf("\nSpeed-up over one thread (16 runs):\n");
-        for (const auto& [name, time] : times_)
-            if (time > 0) std::printf("  %-28s %6.2f x\n", name.c_str(), one->second / time);
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
+// Each thread count's speed-up over one thread.
+void PrintSpeedUps(const std::map<std::string, double>& times) {
+    const auto one = times.find("Repeated/1");
+    if (one == times.end()) return;
+    std::printf("\nSpeed-up over one thread (16 runs):\n");
+    for (const auto& [name, time] : times)
+        if (time > 0) std::printf("  %-28s %6.2f x\n", name.c_str(), one->second / time);
+}
 
 }  // namespace
 }  // namespace formes::bench
@@ -90,9 +78,9 @@ class SpeedUpReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    formes::bench::SpeedUpReporter reporter;
+    formes::bench::TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintSpeedUps();
+    formes::bench::PrintSpeedUps(reporter.times());
     benchmark::Shutdown();
     return 0;
 }

@@ -1,0 +1,40 @@
+#pragma once
+// Google Benchmark's console report that also keeps each benchmark's time (the real
+// time of one iteration, in the benchmark's unit) by name, so that a program can
+// print its figures as ratios against a baseline timed in the same run. A trailing
+// "/real_time" is left out of the names. Colours only on a terminal, as the
+// library's own reporter does.
+
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace formes::bench {
+
+class TimesReporter : public benchmark::ConsoleReporter {
+  public:
+    TimesReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) {
+            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+            std::string name = run.benchmark_name();
+            const std::string realTime = "/real_time";
+            if (name.size() > realTime.size() &&
+                name.compare(name.size() - realTime.size(), realTime.size(), realTime) == 0)
+                name.resize(name.size() - realTime.size());
+            times_[name] = run.GetAdjustedRealTime();
+        }
+    }
+
+    const std::map<std::string, double>& times() const { return times_; }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace formes::bench
