@@ -341,6 +341,57 @@ class DrawingTest : public QObject {
                  QStringLiteral("dimensions formes : 8 x 8 pixels"));
     }
 
+    // A first image refused as too big leaves its size behind, up to 2^31 - 1 a side:
+    // the pad keeps a picture an image can have, the analysis window stays on the
+    // screen, and the drawing added then sets the size as any first image does.
+    void aSizeLeftByARefusedImageIsNotDrawn_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("openedFirst");
+        for (const bool first : {true, false}) {
+            const char* when = first ? "pad open" : "pad opened after";
+            QTest::addRow("161 x 8, %s", when) << 161 << 8 << first;
+            QTest::addRow("100000 x 1, %s", when) << 100000 << 1 << first;
+            QTest::addRow("2147483647 x 2147483647, %s", when) << 2147483647 << 2147483647 << first;
+        }
+    }
+    void aSizeLeftByARefusedImageIsNotDrawn() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, openedFirst);
+        WindowHarness h;
+        QtTempFolder drawings;
+        const auto openPad = [&h] {
+            h.window->openAnalysis();
+            AnalysisWindow* analysis = h.window->analysisWindow();
+            auto* view = analysis->findChild<DrawingView*>();
+            analysis->tabs()->setCurrentWidget(view);
+            return view;
+        };
+        DrawingView* view = openedFirst ? openPad() : nullptr;
+        formes::testing::BmpLayout layout;  // 24 bits, no pixels: a header only
+        layout.width = width;
+        layout.height = height;
+        const QString file = h.folder.filePath("enorme.bmp");
+        formes::testing::WriteBytes(file.toStdString(), formes::testing::BmpFileBytes(layout));
+        h.addShapes({file});
+        QCOMPARE(h.platform.messages, QStringList{"image too big"});
+        QCOMPARE(h.model.ShapeWidth, width);
+        if (!view) view = openPad();
+        h.window->analysisWindow()->tabs()->setCurrentIndex(0);
+        h.window->analysisWindow()->tabs()->setCurrentWidget(view);
+
+        const formes::GreyCanvas& canvas = view->pad()->canvas();
+        QCOMPARE(QSize(canvas.width, canvas.height), QSize(8, 8));
+        QVERIFY(h.window->analysisWindow()->width() <= 4000);
+        h.platform.folderAnswers << drawings.path();
+        QTest::mouseClick(view->findChild<QPushButton*>("btnDrawingToShapes"), Qt::LeftButton);
+        QCOMPARE(h.platform.messages.size(), 1);
+        QCOMPARE(h.model.ShapeCount, 1);
+        QCOMPARE(h.control<QLabel>("lbSize")->text(),
+                 QStringLiteral("dimensions formes : 8 x 8 pixels"));
+    }
+
     void refusalsLeaveTheListsAlone() {
         DrawingHarness h;
         h.addClasses(h.threeClassFiles());

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "bitmap_import.h"
 #include "bmp/grey_bmp_writer.h"
 #include "drawing_outputs.h"
 #include "drawing_pad.h"
@@ -202,7 +203,14 @@ void DrawingView::showEvent(QShowEvent* event) {
 
 void DrawingView::refresh() {
     const formes::AnnModel& model = main_.model();
-    pad_->setPictureSize(model.ShapeWidth, model.ShapeHeight);
+    // A first image refused for its size leaves that size behind, up to 2^31 - 1 a
+    // side, while both lists stay empty: no image can have it and the next one sets
+    // the size anew, so the pad keeps the picture it has.
+    const auto drawable = [](std::int32_t side) {
+        return side >= 1 && side <= formes::kMaxImageSide;
+    };
+    if (drawable(model.ShapeWidth) && drawable(model.ShapeHeight))
+        pad_->setPictureSize(model.ShapeWidth, model.ShapeHeight);
     showOutputs();
     updateActions();
 }
