@@ -88,7 +88,11 @@ std::optional<Target> TargetOf(const std::string& path) {
         std::free(resolved);
     }
     struct stat file {};
-    if (stat(target.path.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return std::nullopt;
+    if (stat(target.path.c_str(), &file) != 0) return std::nullopt;
+    if (!S_ISREG(file.st_mode)) {
+        errno = S_ISDIR(file.st_mode) ? EISDIR : EEXIST;
+        return std::nullopt;
+    }
     target.mode = file.st_mode & 0777;
     return target;
 }
@@ -176,8 +180,13 @@ bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> b
 
     const bool written = (!target->exists || fchmod(fd.get(), target->mode) == 0) &&
                          WriteAll(fd.get(), bytes) && fsync(fd.get()) == 0;
-    if (!fd.Close() || !written || rename(temporary.c_str(), target->path.c_str()) != 0) {
+    int failure = written ? 0 : errno;
+    const bool closed = fd.Close();
+    if (!closed && failure == 0) failure = errno;
+    if (failure == 0 && rename(temporary.c_str(), target->path.c_str()) != 0) failure = errno;
+    if (failure != 0) {
         unlink(temporary.c_str());
+        errno = failure;  // the step that failed says why, not the clean-up
         return false;
     }
     FlushFolder(folder);

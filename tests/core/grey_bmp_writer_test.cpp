@@ -5,9 +5,14 @@
 #include "bmp/grey_bmp_writer.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <string>
 
@@ -93,12 +98,55 @@ TEST_F(GreyBmpFile, ReplacesAnExistingFileAndLeavesNothingBeside) {
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
-TEST_F(GreyBmpFile, MissingFolderIsReportedWithThePath) {
-    const std::string path = (dir_ / "absent" / "dessin.bmp").string();
-    const BmpWriteResult result = WriteGreyBmp(path, 1, 1, {0});
+TEST_F(GreyBmpFile, AFileNamedLikeATemporaryBesideIsLeftAlone) {
+    const std::string path = (dir_ / "dessin.bmp").string();
+    { std::ofstream(path + ".tmp") << "the user's own file"; }
+    EXPECT_TRUE(WriteGreyBmp(path, 1, 1, {0}).written);
+    std::ifstream kept(path + ".tmp");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own file");
+}
+
+// Each refusal names the path and the system's reason, and leaves no file behind.
+TEST_F(GreyBmpFile, AFileThatCannotBeWrittenIsReportedWithTheReason) {
+    fs::create_directory(dir_ / "dossier.bmp");
+    const struct {
+        std::string path;
+        int reason;
+    } cases[] = {
+        {(dir_ / "absent" / "dessin.bmp").string(), ENOENT},
+        {(dir_ / "dossier.bmp").string(), EISDIR},
+        {(dir_ / (std::string(300, 'a') + ".bmp")).string(), ENAMETOOLONG},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const BmpWriteResult result = WriteGreyBmp(c.path, 1, 1, {0});
+        EXPECT_FALSE(result.written);
+        EXPECT_EQ(result.message,
+                  "impossible d'écrire " + c.path + " (" + std::strerror(c.reason) + ")");
+    }
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+// A disk that fills up during the write (here a file size limit, which fails the
+// write as a full disk does): the old file stays whole and no temporary is left.
+TEST_F(GreyBmpFile, AWriteCutShortKeepsTheOldFile) {
+    const std::string path = (dir_ / "dessin.bmp").string();
+    { std::ofstream(path) << "old"; }
+    rlimit before{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = before;
+    small.rlim_cur = 512;  // the palette alone is 1024 bytes
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const BmpWriteResult result = WriteGreyBmp(path, 8, 8, std::vector<std::uint8_t>(64, 9));
+    setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, oldSignal);
+
     EXPECT_FALSE(result.written);
-    EXPECT_EQ(result.message, "impossible d'écrire " + path);
-    EXPECT_FALSE(fs::exists(dir_ / "absent"));
+    EXPECT_EQ(result.message, "impossible d'écrire " + path + " (" + std::strerror(EFBIG) + ")");
+    std::ifstream kept(path);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 }  // namespace

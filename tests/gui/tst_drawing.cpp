@@ -11,6 +11,8 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
+#include <cerrno>
+#include <cstring>
 
 #include "analysis/analysis_window.h"
 #include "analysis/drawing_outputs.h"
@@ -408,17 +410,22 @@ class DrawingTest : public QObject {
         QCOMPARE(h.platform.messages, QStringList{QStringLiteral("nom de fichier invalide")});
         h.view->findChild<QLineEdit*>("edDrawingName")->setText(QStringLiteral("dessin"));
 
-        // A file that cannot be written: its temporary name is taken by a folder.
-        QVERIFY(QDir(h.drawings.path()).mkdir("dessin.bmp.tmp"));
+        // A file that cannot be written, here for a name longer than a folder allows:
+        // one message with the path and the system's reason, and no file.
+        const QString longName(300, QLatin1Char('a'));
+        h.view->findChild<QLineEdit*>("edDrawingName")->setText(longName);
         h.platform.folderAnswers << h.drawings.path();
         h.press("btnDrawingToShapes");
         QCOMPARE(h.platform.messages.size(), 2);
-        QVERIFY(h.platform.messages[1].startsWith(QStringLiteral("impossible d'écrire ")));
-        QVERIFY(!QFileInfo::exists(QDir(h.drawings.path()).filePath("dessin.bmp")));
+        const QString path = QDir(h.drawings.path()).filePath(longName + ".bmp");
+        QCOMPARE(h.platform.messages[1],
+                 QStringLiteral("impossible d'écrire %1 (%2)")
+                     .arg(path, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))));
+        QCOMPARE(QDir(h.drawings.path()).entryList(QDir::Files | QDir::Hidden).size(), 0);
+        h.view->findChild<QLineEdit*>("edDrawingName")->setText(QStringLiteral("dessin"));
 
         // A class with an init interval that is not a number: the import's own error,
         // and no class.
-        QVERIFY(QDir(h.drawings.path()).rmdir("dessin.bmp.tmp"));
         h.control<QLineEdit>("edIntInit")->setText(QStringLiteral("abc"));
         h.press("btnDrawingToClasses");
         QCOMPARE(h.platform.errors.size(), 1);

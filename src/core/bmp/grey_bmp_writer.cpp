@@ -1,8 +1,10 @@
 #include "grey_bmp_writer.h"
 
 #include <cassert>
-#include <filesystem>
-#include <fstream>
+#include <cerrno>
+#include <cstring>
+
+#include "regular_file.h"
 
 namespace formes {
 
@@ -66,29 +68,12 @@ std::vector<std::uint8_t> EncodeGreyBmp(std::int32_t width, std::int32_t height,
 BmpWriteResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
                             const std::vector<std::uint8_t>& grey) {
     const std::vector<std::uint8_t> bytes = EncodeGreyBmp(width, height, grey);
-    // Written aside and renamed over the target, so that a failed write never
-    // leaves half a picture under the target's name.
-    const std::string temporary = path + ".tmp";
-    const BmpWriteResult failed{false, "impossible d'écrire " + path};
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return failed;
-        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return failed;
-        }
-    }
-    std::error_code error;
-    std::filesystem::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return failed;
-    }
-    return {};
+    if (ReplaceRegularFile(path, bytes)) return {};
+    // A full disk and a read-only folder look alike without the system's reason.
+    const int reason = errno;
+    std::string message = "impossible d'écrire " + path;
+    if (reason != 0) message += " (" + std::string(std::strerror(reason)) + ")";
+    return {false, message};
 }
 
 }  // namespace formes

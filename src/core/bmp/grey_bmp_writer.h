@@ -20,7 +20,9 @@ struct BmpWriteResult {
     std::string message;  // why the file could not be written
 };
 
-// Writes the file to a temporary file beside `path`, then renames it over `path`.
+// Writes the file as ReplaceRegularFile does (a temporary of a unique name beside
+// `path`, flushed, renamed over it). The message names the path and the system's
+// reason: "impossible d'écrire /x/dessin.bmp (No space left on device)".
 BmpWriteResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
                             const std::vector<std::uint8_t>& grey);
 
