@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "fp_order.h"
+#include "learning_lanes.h"
 #include "recognition.h"
 #include "worker_pool.h"
 
@@ -171,6 +172,7 @@ struct Step {
     float* weak;
     std::int32_t width, height;
     Continuity continuity;
+    float t;
 };
 
 // The six changes of pixels x0 .. x1 - 1 of rows y0 .. y1 - 1, row after row.
@@ -189,6 +191,59 @@ void LearnRect(const Step& step, const Products& products, std::int32_t y0, std:
             ChangeWeight<Checked, true>(step.weak, j, q.weakDarkness, q.weakContrast, neighbour,
                                         step.continuity);
         }
+    }
+}
+
+// Whether the unchecked changes go in double lanes: not for a NaN step size or
+// limit, nor for a single row held along itself, pixel by pixel.
+bool InLanes(const Step& step) {
+    const bool held = step.continuity.enabled;
+    return LanesFit(step.t, held, step.continuity.limit) && !(held && step.height < 2);
+}
+
+// The unchecked changes of pixels j0 .. j1 - 1 in double lanes, four at a time,
+// each held (with continuity) against the weight `offset` further in its block;
+// the groups the lanes leave and the pixels after the last group in extended.
+template <typename Products>
+void LearnRunInLanes(const Step& step, const Products& products, LaneRow& lanes, std::int32_t j0,
+                     std::int32_t j1, std::int32_t offset) {
+    lanes.neighbourOffset = offset;
+    std::int32_t j = j0;
+    while (true) {
+        j = LearnInLanes(lanes, j, j1);
+        const std::int32_t end = std::min(j1, j + 4);
+        // A group may span two rows: pixel by pixel.
+        for (; j < end; ++j) {
+            const std::int32_t y = j / step.width, x = j % step.width;
+            LearnRect<false>(step, products, y, y + 1, x, x + 1);
+        }
+        if (j >= j1) return;
+    }
+}
+
+// The unchecked changes of a rectangle, in double lanes where they fit. Whole rows
+// go as one run of pixels (each held against the row above, whose weights come
+// first), the first row apart when held (against the second row).
+template <typename Products>
+void LearnRectUnchecked(const Step& step, const Products& products, std::int32_t y0,
+                        std::int32_t y1, std::int32_t x0, std::int32_t x1) {
+    if (!InLanes(step)) {
+        LearnRect<false>(step, products, y0, y1, x0, x1);
+        return;
+    }
+    const bool held = step.continuity.enabled;
+    const std::int32_t width = step.width;
+    LaneRow lanes{step.image, step.reference,       step.strong, step.weak, held,
+                  0,          step.continuity.limit};
+    SetLaneFactors(lanes, step.t);
+    const bool wholeRows = x0 == 0 && x1 == width && (!held || width >= 4);
+    for (std::int32_t y = y0; y < y1; ++y) {
+        const std::int32_t offset = held ? (y > 0 ? -width : width) : 0;
+        if (wholeRows && (!held || y > 0)) {
+            LearnRunInLanes(step, products, lanes, y * width, y1 * width, offset);
+            return;
+        }
+        LearnRunInLanes(step, products, lanes, y * width + x0, y * width + x1, offset);
     }
 }
 
@@ -213,12 +268,15 @@ void LearnRegion(const Step& step, const Products& products, std::int32_t y0, st
         for (std::int32_t xa = x0; xa < x1; xa += runColumns) {
             const std::int32_t xb = std::min(x1, xa + runColumns);
             const std::int32_t n = xb - xa;
-            for (std::int32_t y = ya; y < yb; ++y) {
+            // Whole rows lie in one piece.
+            const std::int32_t pieces = n == step.width ? 1 : yb - ya;
+            const std::int32_t pieceLength = n == step.width ? n * (yb - ya) : n;
+            for (std::int32_t y = ya; y < ya + pieces; ++y) {
                 const std::int32_t j = y * step.width + xa;
-                std::copy_n(step.strong + j, n, savedStrong + (y - ya) * n);
-                std::copy_n(step.weak + j, n, savedWeak + (y - ya) * n);
+                std::copy_n(step.strong + j, pieceLength, savedStrong + (y - ya) * n);
+                std::copy_n(step.weak + j, pieceLength, savedWeak + (y - ya) * n);
             }
-            LearnRect<false>(step, products, ya, yb, xa, xb);
+            LearnRectUnchecked(step, products, ya, yb, xa, xb);
             if (!FloatFaultRaisedIn(step.weak[yb * step.width - 1])) continue;
             // S and D may be one neuron: the weakened weights go back last, as they
             // were read last (both copies are the same then).
@@ -292,7 +350,7 @@ void LearnShared(const Step& step, const Products& products, WorkerPool& pool) {
         const Rect r = rect(share);
         copy(r, false);
         ClearFloatFaults();
-        LearnRect<false>(step, products, r.y0, r.y1, r.x0, r.x1);
+        LearnRectUnchecked(step, products, r.y0, r.y1, r.x0, r.x1);
         if (FloatFaultRaisedIn(step.weak[r.y0 * step.width + r.x0]))
             faulted.store(true, std::memory_order_relaxed);
     });
@@ -330,6 +388,37 @@ void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, 
 
 namespace {
 
+// The way of large steps with the default pool, chosen from the times of earlier
+// steps of their size.
+ShareChooser& LearningChooser() {
+    static ShareChooser chooser;
+    return chooser;
+}
+
+// The step over the whole image: shared among the threads of `pool` when it is
+// large, or of the default pool when earlier steps of its size showed that it pays.
+template <typename Products>
+void LearnWith(const Step& step, const Products& products, std::int32_t pixels, WorkerPool* pool) {
+    const bool large = pixels >= kParallelPixels && Shareable(step);
+    WorkerPool* shared = pool ? pool : large ? &DefaultPool() : nullptr;
+    ShareChooser& chooser = LearningChooser();
+    if (large && shared->Threads() > 1 && pool == nullptr) {
+        const bool share = chooser.Share(pixels);
+        const auto start = std::chrono::steady_clock::now();
+        if (share)
+            LearnShared(step, products, *shared);
+        else
+            LearnRegion(step, products, 0, step.height, 0, step.width);
+        chooser.Record(pixels, share,
+                       std::chrono::duration_cast<std::chrono::nanoseconds>(
+                           std::chrono::steady_clock::now() - start)
+                           .count());
+    } else if (large && shared->Threads() > 1)
+        LearnShared(step, products, *shared);
+    else
+        LearnRegion(step, products, 0, step.height, 0, step.width);
+}
+
 void LearnStepOn(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
                  Continuity continuity, WorkerPool* pool) {
     const std::int32_t f = model.Winner;
@@ -364,28 +453,14 @@ void LearnStepOn(AnnModel& model, ListKind list, std::int32_t index, std::int32_
                     model.NeuronBlock(weakened),
                     model.ShapeWidth,
                     model.ShapeHeight,
-                    continuity};
-    const bool large = model.PixelCount() >= kParallelPixels && Shareable(step);
-    WorkerPool* shared = pool ? pool : large ? &DefaultPool() : nullptr;
-    // With the default pool the way is chosen from the times of earlier steps.
-    static ShareChooser chooser;
-    if (large && shared->Threads() > 1 && pool == nullptr) {
-        const bool share = chooser.Share(model.PixelCount());
-        const auto start = std::chrono::steady_clock::now();
-        if (share)
-            LearnShared(step, TabledProducts(t), *shared);
-        else
-            LearnRegion(step, TabledProducts(t), 0, step.height, 0, step.width);
-        chooser.Record(model.PixelCount(), share,
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count());
-    } else if (large && shared->Threads() > 1)
-        LearnShared(step, TabledProducts(t), *shared);
-    else if (model.PixelCount() >= kPixelsForTables)
-        LearnRegion(step, TabledProducts(t), 0, step.height, 0, step.width);
+                    continuity,
+                    t};
+    // The lanes form their own products: those of the extended changes are then
+    // needed only for the few groups the lanes leave, and are formed for each.
+    if (!InLanes(step) && model.PixelCount() >= kPixelsForTables)
+        LearnWith(step, TabledProducts(t), model.PixelCount(), pool);
     else
-        LearnRegion(step, FormedProducts{t}, 0, step.height, 0, step.width);
+        LearnWith(step, FormedProducts{t}, model.PixelCount(), pool);
 }
 
 }  // namespace
