@@ -38,13 +38,19 @@ constexpr std::int32_t kBlock = 512;
 constexpr std::int32_t kMaxListed = 160 * 160;
 constexpr std::int32_t kMaxBlocks = (kMaxListed + kBlock - 1) / kBlock;
 
-// Below this many multiply-adds (about 0.3 ms) one recognition stays on one thread:
+// Below this many multiply-adds (about 0.1 ms) one recognition stays on one thread:
 // waking the pool would cost more than it saves.
-constexpr std::int64_t kParallelWork = 300'000;
+constexpr std::int64_t kParallelWork = 100'000;
 
-// The fewest neurons per thread when a recognition is shared: below it the chains
-// of one thread are too few to keep the x87 unit busy.
+// The fewest neurons per thread when a recognition is shared.
 constexpr std::int32_t kMinShare = 4;
+
+// The neurons of one share when there are enough: one neuron's chain waits about
+// 16 cycles per pixel on the add and the float store and reload, and seven chains
+// side by side fill those cycles (measured: 1 to 7 neurons take the same time per
+// pixel, 9 take 1.3 times as long). More threads with fewer neurons each would be
+// no faster, and each thread more is one more that the system can put aside.
+constexpr std::int32_t kFullShare = 7;
 
 // The most neurons a shared recognition sums at once (its sums lie on the stack).
 constexpr std::int32_t kMaxSharedNeurons = 4096;
@@ -271,7 +277,8 @@ std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, Outp
     if (timed && !chooser.Share(work)) pool = nullptr;
     const auto start =
         timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-    const std::int32_t shares = pool == nullptr ? 1 : std::min(pool->Threads(), count / kMinShare);
+    const std::int32_t shares =
+        pool == nullptr ? 1 : std::min(pool->Threads(), (count + kFullShare - 1) / kFullShare);
     if (shares <= 1) {
         // The flags are cleared and tested once per chunk of groups; the outputs of
         // a chunk are stored only once its sums are known to be sound.

@@ -24,18 +24,23 @@ constexpr std::uint64_t Packed(std::uint32_t generation, int tasks, int next) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int threads) : threads_(threads < 1 ? 1 : threads) {
+WorkerPool::WorkerPool(int threads)
+    : threads_(threads < 1 ? 1 : threads), calls_(std::make_unique<Call[]>(std::size_t(threads_))) {
     workers_.reserve(std::size_t(threads_ - 1));
-    for (int worker = 1; worker < threads_; ++worker) workers_.emplace_back([this] { Work(); });
+    for (int worker = 0; worker + 1 < threads_; ++worker)
+        workers_.emplace_back([this, worker] { Work(calls_[std::size_t(worker)]); });
 }
 
 WorkerPool::~WorkerPool() {
-    {
-        std::lock_guard lock(mutex_);
-        stop_ = true;
-        generation_.fetch_add(1, std::memory_order_release);
+    stop_.store(true, std::memory_order_release);
+    for (std::size_t worker = 0; worker < workers_.size(); ++worker) {
+        Call& call = calls_[worker];
+        {
+            std::lock_guard lock(call.mutex);
+            call.generation.fetch_add(1, std::memory_order_seq_cst);
+        }
+        call.wake.notify_one();
     }
-    start_.notify_all();
     for (std::thread& worker : workers_) worker.join();
 }
 
@@ -54,21 +59,26 @@ void WorkerPool::Run(int tasks, const std::function<void(int)>& task) {
         return;
     }
     std::lock_guard runLock(runMutex_);
-    std::uint32_t generation = 0;
-    {
-        std::lock_guard lock(mutex_);
-        job_ = &task;
-        error_ = nullptr;
-        done_.store(0, std::memory_order_relaxed);
-        generation = generation_.load(std::memory_order_relaxed) + 1;
-        next_.store(Packed(generation, tasks < kMaxTasks ? tasks : kMaxTasks, 0),
-                    std::memory_order_release);
-        generation_.store(generation, std::memory_order_release);
+    const int count = tasks < kMaxTasks ? tasks : kMaxTasks;
+    const std::uint32_t generation = ++generation_;
+    job_ = &task;
+    error_ = nullptr;
+    done_.store(0, std::memory_order_relaxed);
+    next_.store(Packed(generation, count, 0), std::memory_order_release);
+    // The caller takes a task too: count - 1 threads are enough.
+    const int called = std::min(count - 1, int(workers_.size()));
+    for (int worker = 0; worker < called; ++worker) {
+        Call& call = calls_[std::size_t(worker)];
+        call.generation.store(generation, std::memory_order_seq_cst);
+        // Read after the store, as the thread sets the flag before reading the
+        // generation: either it sees this job, or it is seen asleep.
+        if (call.asleep.load(std::memory_order_seq_cst)) {
+            { std::lock_guard lock(call.mutex); }
+            call.wake.notify_one();
+        }
     }
-    start_.notify_all();
 
     TakeTasks(generation);
-    const int count = tasks < kMaxTasks ? tasks : kMaxTasks;
     for (int spin = 0; spin < kSpins && done_.load(std::memory_order_acquire) < count; ++spin)
         Pause();
     if (done_.load(std::memory_order_acquire) < count) {
@@ -105,18 +115,24 @@ void WorkerPool::TakeTasks(std::uint32_t generation) {
     }
 }
 
-void WorkerPool::Work() {
+void WorkerPool::Work(Call& call) {
     std::uint32_t seen = 0;
     for (;;) {
-        for (int spin = 0; spin < kSpins && generation_.load(std::memory_order_acquire) == seen;
-             ++spin)
+        std::uint32_t generation = call.generation.load(std::memory_order_acquire);
+        for (int spin = 0; spin < kSpins && generation == seen; ++spin) {
             Pause();
-        {
-            std::unique_lock lock(mutex_);
-            start_.wait(lock, [&] { return generation_.load(std::memory_order_acquire) != seen; });
-            if (stop_) return;
-            seen = generation_.load(std::memory_order_relaxed);
+            generation = call.generation.load(std::memory_order_acquire);
         }
+        if (generation == seen) {
+            std::unique_lock lock(call.mutex);
+            call.asleep.store(true, std::memory_order_seq_cst);
+            call.wake.wait(lock,
+                           [&] { return call.generation.load(std::memory_order_seq_cst) != seen; });
+            call.asleep.store(false, std::memory_order_relaxed);
+            generation = call.generation.load(std::memory_order_acquire);
+        }
+        if (stop_.load(std::memory_order_acquire)) return;
+        seen = generation;
         TakeTasks(seen);
     }
 }
@@ -126,8 +142,10 @@ namespace {
 // Jobs that take this long shared are always shared.
 constexpr std::int64_t kLongJobNanoseconds = 20'000'000;
 
-// One job in this many goes the way that measured slower, to notice a change.
+// Of every kExploreEvery jobs, kExploreJobs in a row go the way that measured
+// slower, to notice a change (the first of them may only wake the pool).
 constexpr std::uint32_t kExploreEvery = 32;
+constexpr std::uint32_t kExploreJobs = 3;
 
 int BucketOf(std::int64_t work) {
     int bucket = 0;
@@ -145,17 +163,26 @@ bool ShareChooser::Share(std::int64_t work) {
     const std::uint32_t job = bucket.jobs.fetch_add(1, std::memory_order_relaxed);
     const std::int64_t alone = bucket.alone.load(std::memory_order_relaxed);
     const std::int64_t shared = bucket.shared.load(std::memory_order_relaxed);
-    if (shared == 0) return true;
+    bool share = true;
     // A long job loses at most a few milliseconds to a thread put aside: it is
     // always shared, and never tried alone.
-    if (double(shared) * double(work) / 1000 > double(kLongJobNanoseconds)) return true;
-    if (alone == 0) return false;
-    const bool faster = shared < alone;
-    return job % kExploreEvery == 0 ? !faster : faster;
+    if (shared == 0 || double(shared) * double(work) / 1000 > double(kLongJobNanoseconds)) {
+        share = true;
+    } else if (alone == 0) {
+        share = false;
+    } else {
+        const bool faster = shared < alone;
+        share = job % kExploreEvery < kExploreJobs ? !faster : faster;
+    }
+    if (share && !bucket.lastShared.load(std::memory_order_relaxed))
+        bucket.skipShared.store(true, std::memory_order_relaxed);
+    bucket.lastShared.store(share, std::memory_order_relaxed);
+    return share;
 }
 
 void ShareChooser::Record(std::int64_t work, bool shared, std::int64_t nanoseconds) {
     Bucket& bucket = buckets_[BucketOf(work)];
+    if (shared && bucket.skipShared.exchange(false, std::memory_order_relaxed)) return;
     std::atomic<std::int64_t>& kept = shared ? bucket.shared : bucket.alone;
     // Picoseconds per unit, so that small jobs keep their resolution.
     const std::int64_t perUnit =

@@ -1,15 +1,18 @@
 #pragma once
 // A fixed set of threads that share the tasks of one job at a time with the calling
 // thread. The threads are created once and wait between jobs (briefly spinning,
-// then asleep), so that a job of a few hundred microseconds still pays. Tasks are
-// handed out one by one as threads come free, and the caller takes them too, so a
-// thread the system has put aside never holds a job up by more than its one task.
+// then asleep), so that a job of a few hundred microseconds still pays. A job of a
+// few tasks calls on only as many threads as it has tasks; the others go on
+// waiting, and spin only for a while after a job of their own. Tasks are handed out
+// one by one as threads come free, and the caller takes them too, so a thread the
+// system has put aside never holds a job up by more than its one task.
 
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string_view>
@@ -40,25 +43,34 @@ class WorkerPool {
     void Run(int tasks, const std::function<void(int task)>& task);
 
   private:
-    void Work();
+    // What the caller tells one thread: the latest job it is called on.
+    struct alignas(64) Call {
+        std::atomic<std::uint32_t> generation{0};
+        std::atomic<bool> asleep{false};
+        std::mutex mutex;
+        std::condition_variable wake;
+    };
+
+    void Work(Call& call);
     // Takes and runs the tasks of job `generation` until none is left.
     void TakeTasks(std::uint32_t generation);
 
     const int threads_;
+    std::unique_ptr<Call[]> calls_;  // one per thread
     std::vector<std::thread> workers_;
-    std::mutex runMutex_;  // one job at a time
+    std::mutex runMutex_;           // one job at a time
+    std::uint32_t generation_ = 0;  // the latest job's, under runMutex_
+    std::atomic<bool> stop_{false};
 
     std::mutex mutex_;
-    std::condition_variable start_;
     std::condition_variable finished_;
-    bool stop_ = false;
-    std::atomic<std::uint32_t> generation_{0};
-    // The job's generation (high 32 bits), task count (16) and next task (16): a
-    // thread that wakes late sees that the job it was woken for is over.
-    std::atomic<std::uint64_t> next_{0};
-    std::atomic<int> done_{0};
     const std::function<void(int)>* job_ = nullptr;
-    std::mutex errorMutex_;
+    // The job's generation (high 32 bits), task count (16) and next task (16): a
+    // thread that wakes late sees that the job it was woken for is over. Each
+    // counter on a cache line of its own, apart from what the waiting threads read.
+    alignas(64) std::atomic<std::uint64_t> next_{0};
+    alignas(64) std::atomic<int> done_{0};
+    alignas(64) std::mutex errorMutex_;
     std::exception_ptr error_;
     int errorTask_ = 0;
 };
@@ -67,8 +79,10 @@ class WorkerPool {
 // sharing it on a pool, from how long jobs of about its size took lately each way.
 // On a machine busy with other work, a thread the system puts aside for a few
 // milliseconds can make a short shared job slower than the same job alone; the
-// chooser then keeps such jobs alone, trying the other way now and then. It only
-// decides where a job runs, never what the job computes.
+// chooser then keeps such jobs alone, trying the other way now and then, a few
+// jobs in a row. The first shared job after jobs alone is not counted: the pool's
+// threads have gone to sleep meanwhile, and waking them says nothing of the shared
+// jobs that follow. It only decides where a job runs, never what the job computes.
 class ShareChooser {
   public:
     // Whether to share the next job of `work` units.
@@ -83,6 +97,8 @@ class ShareChooser {
         std::atomic<std::int64_t> alone{0};
         std::atomic<std::int64_t> shared{0};
         std::atomic<std::uint32_t> jobs{0};
+        std::atomic<bool> lastShared{false};  // the way of the latest job
+        std::atomic<bool> skipShared{false};  // the next shared job's time is not counted
     };
     Bucket buckets_[64];
 };

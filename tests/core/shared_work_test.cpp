@@ -18,6 +18,7 @@
 #include <tuple>
 #include <vector>
 
+#include "auto_learning.h"
 #include "errors.h"
 #include "evaluation.h"
 #include "learning.h"
@@ -450,6 +451,88 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedLearning,
                          ::testing::Combine(::testing::ValuesIn(kLearningCases),
                                             ::testing::ValuesIn(ThreadCounts())),
                          CaseAndThreadsName);
+
+// ---- Automatic learning on the default pool ----
+
+// The default pool's thread count for one test, and back to the hardware's after.
+class DefaultThreads {
+  public:
+    explicit DefaultThreads(int threads) { SetDefaultThreads(threads); }
+    ~DefaultThreads() { SetDefaultThreads(HardwareThreads()); }
+    DefaultThreads(const DefaultThreads&) = delete;
+    DefaultThreads& operator=(const DefaultThreads&) = delete;
+};
+
+// A run on large images, where each step's recognition and learning are shared or
+// not as the default pool's chooser finds faster (both ways come up over a run):
+// the steps, the weights and every other byte of the model are the plain run's.
+// With an infinite weight on a white pixel, every thread count stops at the same
+// step, in the middle of the run, with the same fault and the same state.
+TEST(SharedAutoLearning, GivesThePlainRunsStepsAndState) {
+    for (const bool infinite : {false, true}) {
+        AnnModel start = StrokeModel(26, 160, 160, 53);
+        for (float& w : start.Weights) w *= 3;  // far from learned: most steps learn
+        if (infinite) {
+            // Neuron 25 outputs 0 everywhere, so no step before class 25's changes
+            // its weights; pixel 11 is white in class 5 only, where 0 x -inf faults.
+            for (ImageStore* store : {&start.ClassImages, &start.ShapeImages})
+                for (std::size_t i = 11; i < store->size(); i += 160 * 160) (*store)[i] = 0;
+            start.ClassImages[5 * 160 * 160 + 11] = 255;
+            std::fill_n(start.NeuronBlock(25), 160 * 160, -1.0f);
+            start.NeuronBlock(25)[11] = -kInf;
+            ThroughFile(start);
+        }
+        AutoLearningOptions options;
+        options.includeShapes = true;
+        constexpr std::int64_t kSteps = 60;
+        const AutoLearningCallbacks callbacks{[](std::int64_t step) { return step >= kSteps; },
+                                              [] {
+                                                  return Continuity{true, 0.4f};
+                                              }};
+        AnnModel plain = start;
+        std::string plainFault;
+        AutoLearningResult expected;
+        {
+            const DefaultThreads one(1);
+            try {
+                expected = RunAutoLearning(plain, options, callbacks);
+            } catch (const FloatError& error) {
+                plainFault = error.what();
+            }
+        }
+        if (!infinite) {
+            AnnModel literal = start;
+            const AutoLearningResult reference =
+                reference::RunAutoLearning(literal, options, callbacks);
+            EXPECT_EQ(reference.recognitions, expected.recognitions);
+            EXPECT_EQ(reference.learnings, expected.learnings);
+            ASSERT_EQ(testing::ModelBytes(literal), testing::ModelBytes(plain));
+        } else {
+            ASSERT_NE(plainFault, "");
+            ASSERT_NE(testing::ModelBytes(plain), testing::ModelBytes(start))
+                << "the fault comes before any step learns";
+        }
+        for (const int threads : ThreadCounts()) {
+            const DefaultThreads count(threads);
+            // Twice: the second run meets the choices the first one's times made.
+            for (int round = 0; round < 2; ++round) {
+                AnnModel shared = start;
+                std::string fault;
+                AutoLearningResult result;
+                try {
+                    result = RunAutoLearning(shared, options, callbacks);
+                } catch (const FloatError& error) {
+                    fault = error.what();
+                }
+                EXPECT_EQ(fault, plainFault) << threads << " threads";
+                EXPECT_EQ(result.recognitions, expected.recognitions) << threads << " threads";
+                EXPECT_EQ(result.learnings, expected.learnings) << threads << " threads";
+                ASSERT_EQ(testing::ModelBytes(shared), testing::ModelBytes(plain))
+                    << threads << " threads, infinite weight " << infinite;
+            }
+        }
+    }
+}
 
 // The hold is decided in double: weights and limits of every magnitude, from the
 // denormals up, give the bits of the hold in extended precision.

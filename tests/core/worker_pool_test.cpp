@@ -61,15 +61,30 @@ int SharedOf64(ShareChooser& chooser, std::int64_t work) {
 
 TEST(ShareChooser, SharesWhatRanFasterSharedAndTriesTheOtherWayNowAndThen) {
     ShareChooser chooser;
-    EXPECT_TRUE(chooser.Share(100'000));  // nothing measured: shared first
+    // Nothing measured: shared first. The first shared job only wakes the pool and
+    // is not counted, so the next is shared too.
+    EXPECT_TRUE(chooser.Share(100'000));
+    chooser.Record(100'000, true, 5'000'000);
+    EXPECT_TRUE(chooser.Share(100'000));
     chooser.Record(100'000, true, 900'000);
     EXPECT_FALSE(chooser.Share(100'000));  // then alone, to measure it
     chooser.Record(100'000, false, 300'000);
-    EXPECT_EQ(SharedOf64(chooser, 100'000), 2);  // alone was faster: shared 1 in 32
+    // Alone was faster: shared 3 jobs in a row in 32, the first of them not counted.
+    for (int i = 0; i < 64; ++i) {
+        const bool shared = chooser.Share(100'000);
+        chooser.Record(100'000, shared, shared ? (i % 32 == 29 ? 9'000'000 : 400'000) : 300'000);
+    }
+    EXPECT_EQ(SharedOf64(chooser, 100'000), 6);
+    // Shared runs turn faster: once their times come in, most jobs are shared.
+    for (int i = 0; i < 256; ++i) {
+        const bool shared = chooser.Share(100'000);
+        chooser.Record(100'000, shared, shared ? 100'000 : 300'000);
+    }
+    EXPECT_EQ(SharedOf64(chooser, 100'000), 58);
     // Another size keeps its own times.
     chooser.Record(3'000'000, true, 1'000'000);
     chooser.Record(3'000'000, false, 3'000'000);
-    EXPECT_EQ(SharedOf64(chooser, 3'000'000), 62);
+    EXPECT_EQ(SharedOf64(chooser, 3'000'000), 58);
     // A job that takes 20 ms or more shared is always shared.
     chooser.Record(1'000'000'000, true, 100'000'000);
     chooser.Record(1'000'000'000, false, 1'000);
