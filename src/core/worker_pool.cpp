@@ -2,20 +2,39 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <memory>
 
 namespace formes {
 
 namespace {
 
-// Spins before sleeping: about 50 microseconds, long enough for the next job of a
-// loop (the next recognition of automatic learning) to find the workers awake.
-constexpr int kSpins = 20000;
+// How long a thread spins before sleeping: long enough for the next job of a loop
+// (the learning step after a recognition, the next recognition of automatic
+// learning) to find the threads awake.
+constexpr std::chrono::microseconds kSpinTime{200};
 
 inline void Pause() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
 #endif
+}
+
+// Spins while waiting() holds, for about kSpinTime at most (a pause lasts from a
+// few to some 40 nanoseconds, depending on the processor); returns whether it still
+// holds. The processor is given up now and then, so that on a machine busy with
+// other work the spinning takes little from the threads that have work to do.
+template <typename Waiting>
+bool SpinWhile(const Waiting& waiting) {
+    const auto end = std::chrono::steady_clock::now() + kSpinTime;
+    for (int spin = 1;; ++spin) {
+        if (!waiting()) return false;
+        Pause();
+        if (spin % 64 == 0) {
+            if (std::chrono::steady_clock::now() >= end) return waiting();
+            std::this_thread::yield();
+        }
+    }
 }
 
 constexpr std::uint64_t Packed(std::uint32_t generation, int tasks, int next) {
@@ -79,9 +98,7 @@ void WorkerPool::Run(int tasks, const std::function<void(int)>& task) {
     }
 
     TakeTasks(generation);
-    for (int spin = 0; spin < kSpins && done_.load(std::memory_order_acquire) < count; ++spin)
-        Pause();
-    if (done_.load(std::memory_order_acquire) < count) {
+    if (SpinWhile([&] { return done_.load(std::memory_order_acquire) < count; })) {
         std::unique_lock lock(mutex_);
         finished_.wait(lock, [&] { return done_.load(std::memory_order_acquire) >= count; });
     }
@@ -118,12 +135,11 @@ void WorkerPool::TakeTasks(std::uint32_t generation) {
 void WorkerPool::Work(Call& call) {
     std::uint32_t seen = 0;
     for (;;) {
-        std::uint32_t generation = call.generation.load(std::memory_order_acquire);
-        for (int spin = 0; spin < kSpins && generation == seen; ++spin) {
-            Pause();
-            generation = call.generation.load(std::memory_order_acquire);
-        }
-        if (generation == seen) {
+        std::uint32_t generation = seen;
+        if (SpinWhile([&] {
+                generation = call.generation.load(std::memory_order_acquire);
+                return generation == seen;
+            })) {
             std::unique_lock lock(call.mutex);
             call.asleep.store(true, std::memory_order_seq_cst);
             call.wake.wait(lock,
@@ -174,15 +190,16 @@ bool ShareChooser::Share(std::int64_t work) {
         const bool faster = shared < alone;
         share = job % kExploreEvery < kExploreJobs ? !faster : faster;
     }
-    if (share && !bucket.lastShared.load(std::memory_order_relaxed))
-        bucket.skipShared.store(true, std::memory_order_relaxed);
-    bucket.lastShared.store(share, std::memory_order_relaxed);
+    // The first job after a change of way is not counted: a shared one wakes the
+    // threads, one alone still meets them spinning.
+    bucket.skipNext.store(bucket.lastShared.exchange(share, std::memory_order_relaxed) != share,
+                          std::memory_order_relaxed);
     return share;
 }
 
 void ShareChooser::Record(std::int64_t work, bool shared, std::int64_t nanoseconds) {
     Bucket& bucket = buckets_[BucketOf(work)];
-    if (shared && bucket.skipShared.exchange(false, std::memory_order_relaxed)) return;
+    if (bucket.skipNext.exchange(false, std::memory_order_relaxed)) return;
     std::atomic<std::int64_t>& kept = shared ? bucket.shared : bucket.alone;
     // Picoseconds per unit, so that small jobs keep their resolution.
     const std::int64_t perUnit =

@@ -80,9 +80,10 @@ class WorkerPool {
 // On a machine busy with other work, a thread the system puts aside for a few
 // milliseconds can make a short shared job slower than the same job alone; the
 // chooser then keeps such jobs alone, trying the other way now and then, a few
-// jobs in a row. The first shared job after jobs alone is not counted: the pool's
-// threads have gone to sleep meanwhile, and waking them says nothing of the shared
-// jobs that follow. It only decides where a job runs, never what the job computes.
+// jobs in a row. The first job after a change of way is not counted: the first
+// shared one wakes threads that went to sleep meanwhile, the first alone one still
+// meets them spinning, and neither says what the next jobs of its way will take.
+// It only decides where a job runs, never what the job computes.
 class ShareChooser {
   public:
     // Whether to share the next job of `work` units.
@@ -98,7 +99,7 @@ class ShareChooser {
         std::atomic<std::int64_t> shared{0};
         std::atomic<std::uint32_t> jobs{0};
         std::atomic<bool> lastShared{false};  // the way of the latest job
-        std::atomic<bool> skipShared{false};  // the next shared job's time is not counted
+        std::atomic<bool> skipNext{false};    // the next job's time is not counted
     };
     Bucket buckets_[64];
 };

@@ -59,27 +59,38 @@ int SharedOf64(ShareChooser& chooser, std::int64_t work) {
     return shared;
 }
 
+// Runs 64 jobs of `work` units that take `alone` or `shared` nanoseconds, except
+// the first after each change of way, which takes 100 times as long (a pool that
+// wakes, or one that spins beside the caller) and must not count; the count shared.
+int Run64(ShareChooser& chooser, std::int64_t work, std::int64_t alone, std::int64_t shared) {
+    int count = 0;
+    std::optional<bool> last;
+    for (int i = 0; i < 64; ++i) {
+        const bool share = chooser.Share(work);
+        const std::int64_t time = share ? shared : alone;
+        chooser.Record(work, share, last && *last != share ? 100 * time : time);
+        last = share;
+        count += share;
+    }
+    return count;
+}
+
 TEST(ShareChooser, SharesWhatRanFasterSharedAndTriesTheOtherWayNowAndThen) {
     ShareChooser chooser;
-    // Nothing measured: shared first. The first shared job only wakes the pool and
-    // is not counted, so the next is shared too.
+    // Nothing measured: shared first, the first job not counted, then alone.
     EXPECT_TRUE(chooser.Share(100'000));
-    chooser.Record(100'000, true, 5'000'000);
+    chooser.Record(100'000, true, 90'000'000);
     EXPECT_TRUE(chooser.Share(100'000));
     chooser.Record(100'000, true, 900'000);
-    EXPECT_FALSE(chooser.Share(100'000));  // then alone, to measure it
+    EXPECT_FALSE(chooser.Share(100'000));
+    chooser.Record(100'000, false, 30'000'000);
+    EXPECT_FALSE(chooser.Share(100'000));
     chooser.Record(100'000, false, 300'000);
-    // Alone was faster: shared 3 jobs in a row in 32, the first of them not counted.
-    for (int i = 0; i < 64; ++i) {
-        const bool shared = chooser.Share(100'000);
-        chooser.Record(100'000, shared, shared ? (i % 32 == 29 ? 9'000'000 : 400'000) : 300'000);
-    }
+    // Alone is faster: shared three jobs in a row in 32.
+    EXPECT_EQ(Run64(chooser, 100'000, 300'000, 400'000), 6);
     EXPECT_EQ(SharedOf64(chooser, 100'000), 6);
-    // Shared runs turn faster: once their times come in, most jobs are shared.
-    for (int i = 0; i < 256; ++i) {
-        const bool shared = chooser.Share(100'000);
-        chooser.Record(100'000, shared, shared ? 100'000 : 300'000);
-    }
+    // Shared jobs turn faster: once their times come in, most jobs are shared.
+    for (int round = 0; round < 4; ++round) Run64(chooser, 100'000, 300'000, 100'000);
     EXPECT_EQ(SharedOf64(chooser, 100'000), 58);
     // Another size keeps its own times.
     chooser.Record(3'000'000, true, 1'000'000);
