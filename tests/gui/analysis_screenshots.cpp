@@ -89,5 +89,7 @@ int main(int argc, char** argv) {
              QDir(out).filePath(FileName(analysis->tabs()->tabText(tab))));
     }
     Save(h.window->grab().toImage(), QDir(out).filePath("principale.png"));
+    std::printf("least size of the analysis window: %d x %d\n", analysis->minimumSizeHint().width(),
+                analysis->minimumSizeHint().height());
     return 0;
 }

@@ -19,6 +19,9 @@
 #include "analysis/analysis_window.h"
 #include "analysis/confusion_matrix.h"
 #include "analysis/curve_view.h"
+#include "analysis/drawing_outputs.h"
+#include "analysis/drawing_pad.h"
+#include "analysis/drawing_view.h"
 #include "analysis/explanation_view.h"
 #include "analysis/margins_view.h"
 #include "analysis/results_view.h"
@@ -67,12 +70,39 @@ struct Fixture {
     }
 };
 
+// The rows of a CSV file, quoted fields read whole (the French figures hold commas).
 QList<QStringList> ReadCsv(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
+    const QString text = QString::fromUtf8(file.readAll());
     QList<QStringList> rows;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (!line.isEmpty()) rows << QString::fromUtf8(line).split(',');
+    QStringList row;
+    QString field;
+    bool quoted = false;
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += c;
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row << field;
+            field.clear();
+        } else if (c == '\n') {
+            rows << (row << field);
+            row.clear();
+            field.clear();
+        } else {
+            field += c;
+        }
+    }
     return rows;
 }
 
@@ -90,24 +120,38 @@ class AnalysisViewsTest : public QObject {
         QCOMPARE(titles, (QStringList{"Poids", "Résultats", "Marges", "Explication", "Courbe"}));
     }
 
-    // Every view shown, its controls used and both its exports written: not one byte
-    // of the model changes (the next "apprendre" still reads the latest recognition).
-    void theViewsNeverChangeTheModel() {
+    // Every tab shown, its controls used and both its exports written by its buttons: a
+    // picture that reads back and a table whose rows are as wide as its header. Not one
+    // byte of the model changes (the next "apprendre" still reads the latest recognition).
+    void everyViewExportsAndNoneChangesTheModel() {
         Fixture f;
         f.h.clickRow("lsbTest", 4);
         const std::vector<std::uint8_t> before = formes::testing::ModelBytes(f.h.model);
         AnalysisWindow* analysis = f.open();
-        for (int tab = 0; tab < 5; ++tab) {
-            analysis->tabs()->setCurrentIndex(tab);
-            QCoreApplication::processEvents();
-            auto* view = qobject_cast<AnalysisView*>(analysis->tabs()->widget(tab));
-            QVERIFY(view);
-            f.h.platform.saveAnswers << f.h.folder.filePath(QString("v%1.png").arg(tab))
-                                     << f.h.folder.filePath(QString("v%1.csv").arg(tab));
-            QVERIFY(view->exportPicture());
-            QVERIFY(view->exportTable());
+        QTabWidget* tabs = analysis->tabs();
+        for (int tab = 0; tab < tabs->count(); ++tab) {
+            const QString title = tabs->tabText(tab);
+            tabs->setCurrentIndex(tab);
+            Fixture::settle(analysis);
+            QWidget* page = tabs->widget(tab);
+            if (auto* drawing = qobject_cast<DrawingView*>(page))
+                QTest::mouseClick(drawing->pad(), Qt::LeftButton, {},
+                                  drawing->pad()->pixelCentre(3, 3));
+            QVERIFY2(dynamic_cast<ExportableView*>(page), qPrintable(title));
+            const QString png = f.h.folder.filePath(QString("v%1.png").arg(tab));
+            const QString csv = f.h.folder.filePath(QString("v%1.csv").arg(tab));
+            f.h.platform.saveAnswers << png << csv;
+            QTest::mouseClick(page->findChild<QPushButton*>("btnExportPng"), Qt::LeftButton);
+            QTest::mouseClick(page->findChild<QPushButton*>("btnExportCsv"), Qt::LeftButton);
+            QVERIFY2(!QImage(png).isNull(), qPrintable(title));
+            const QList<QStringList> rows = ReadCsv(csv);
+            QVERIFY2(!rows.isEmpty(), qPrintable(title));
+            for (const QStringList& row : rows)
+                QVERIFY2(row.size() == rows.first().size(),
+                         qPrintable(title + QStringLiteral(": ") + row.join('|')));
             QCOMPARE(formes::testing::ModelBytes(f.h.model), before);
         }
+        QCOMPARE(f.h.platform.saveRequests.size(), 2 * tabs->count());
         analysis->weightsView()->findChild<QComboBox*>("cmbScale")->setCurrentIndex(1);
         QTest::mouseMove(analysis->weightsView()->tiles(),
                          analysis->weightsView()->tiles()->tileRect(1).center());
@@ -116,6 +160,35 @@ class AnalysisViewsTest : public QObject {
         analysis->marginsView()->findChild<QCheckBox*>("cbWrongOnly")->setChecked(true);
         QCOMPARE(formes::testing::ModelBytes(f.h.model), before);
         QVERIFY(f.h.platform.errors.isEmpty());
+        QVERIFY(f.h.platform.messages.isEmpty());
+    }
+
+    // The drawing goes out as the grey picture itself, at the shapes' size, and its
+    // outputs as the bars show them.
+    void theDrawingExportsItsPixelsAndItsOutputs() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        auto* drawing = analysis->findChild<DrawingView*>();
+        analysis->tabs()->setCurrentWidget(drawing);
+        QTest::mouseClick(drawing->pad(), Qt::LeftButton, {}, drawing->pad()->pixelCentre(2, 5));
+        const QString png = f.h.folder.filePath("dessin.png");
+        const QString csv = f.h.folder.filePath("dessin.csv");
+        f.h.platform.saveAnswers << png << csv;
+        QVERIFY(drawing->exportPicture());
+        QVERIFY(drawing->exportTable());
+        const QImage image(png);
+        QCOMPARE(image.size(), QSize(8, 8));
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x)
+                QCOMPARE(qGray(image.pixel(x, y)),
+                         int(drawing->pad()->canvas().pixels[std::size_t(y * 8 + x)]));
+        const QList<QStringList> rows = ReadCsv(csv);
+        QCOMPARE(rows.size(), 1 + 3);
+        const std::vector<float>& outputs = drawing->bars()->outputs();
+        for (int k = 0; k < 3; ++k) {
+            QCOMPARE(rows[k + 1][2].toFloat(), outputs[std::size_t(k)]);
+            QCOMPARE(rows[k + 1][3] == "gagnante", k == drawing->bars()->winner());
+        }
     }
 
     void aClickOnAConfusionCellListsItsEntriesAndAThumbnailSelectsOne() {

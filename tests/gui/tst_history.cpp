@@ -105,12 +105,12 @@ HistoryView* OpenView(WindowHarness& h) {
 }
 
 QString Cell(const HistoryView* view, int row, int column) {
-    return view->table()->model()->index(row, column).data().toString();
+    return view->tableView()->model()->index(row, column).data().toString();
 }
 
 // Double-clicks a row of the view's table as the user would.
 void DoubleClickRow(const HistoryView* view, int row) {
-    QTableView* table = view->table();
+    QTableView* table = view->tableView();
     const QRect rect = table->visualRect(table->model()->index(row, HistoryTable::What));
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, rect.center());
     QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, rect.center());
@@ -137,7 +137,7 @@ class HistoryTest : public QObject {
         points.push_back(Take(h));
 
         HistoryView* view = OpenView(h);
-        QCOMPARE(view->table()->model()->rowCount(), 4);
+        QCOMPARE(view->tableView()->model()->rowCount(), 4);
         QCOMPARE(Cell(view, 0, HistoryTable::What), QString("départ"));
         QCOMPARE(Cell(view, 2, HistoryTable::What), QString("apprendre gauche"));
         QCOMPARE(Cell(view, 3, HistoryTable::What), QString("apprendre haut"));
@@ -163,11 +163,11 @@ class HistoryTest : public QObject {
         QVERIFY(view->findChild<QPushButton*>("btnHistoryRedo")->isEnabled());
 
         // Enter on a row, then the buttons.
-        view->table()->setFocus();
-        view->table()->selectRow(3);
-        QTest::keyClick(view->table(), Qt::Key_Return);
+        view->tableView()->setFocus();
+        view->tableView()->selectRow(3);
+        QTest::keyClick(view->tableView(), Qt::Key_Return);
         ExpectShown(h, points[3], 3);
-        view->table()->selectRow(0);
+        view->tableView()->selectRow(0);
         QTest::mouseClick(view->findChild<QPushButton*>("btnHistoryJump"), Qt::LeftButton);
         ExpectShown(h, points[0], 0);
         QVERIFY(!view->findChild<QPushButton*>("btnHistoryUndo")->isEnabled());
@@ -186,7 +186,7 @@ class HistoryTest : public QObject {
         QVERIFY2(memory->text().endsWith("sur 256 Mo"), qPrintable(memory->text()));
         h.window->setHistoryCap(0);
         Learn(h, 0, 0);
-        QCOMPARE(view->table()->model()->rowCount(), 1);
+        QCOMPARE(view->tableView()->model()->rowCount(), 1);
         QVERIFY2(memory->text().contains("plus anciens retirés"), qPrintable(memory->text()));
     }
 
@@ -200,7 +200,7 @@ class HistoryTest : public QObject {
         bool undoAvailable = true;
         QTimer::singleShot(30, h.window.get(), [&] {
             undoAvailable = view->findChild<QPushButton*>("btnHistoryUndo")->isEnabled();
-            view->table()->selectRow(0);
+            view->tableView()->selectRow(0);
             view->jumpToSelected();
             QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);  // stop
         });

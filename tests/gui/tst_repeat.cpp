@@ -40,7 +40,9 @@ struct RepeatHarness : WindowHarness {
         QTest::mouseClick(view->repeatButton(), Qt::LeftButton);
         return QTest::qWaitFor([&] { return !view->busy(); }, 20000);
     }
-    QString cell(int row, int column) const { return view->table()->item(row, column)->text(); }
+    QString cell(int row, int column) const {
+        return view->tableWidget()->item(row, column)->text();
+    }
 };
 
 struct PlainRun {
@@ -82,7 +84,7 @@ class RepeatTest : public QObject {
         const std::size_t points = h.window->history().size();
 
         QVERIFY(h.repeat(6, 3, 8));
-        QCOMPARE(h.view->table()->rowCount(), 6);
+        QCOMPARE(h.view->tableWidget()->rowCount(), 6);
         int met = 0;
         for (int row = 0; row < 6; ++row) {
             const PlainRun plain = RunFromSeed(before, std::uint32_t(3 + row), 95, 8);
@@ -110,7 +112,7 @@ class RepeatTest : public QObject {
         const formes::AnnModel before = h.model;
         QVERIFY(h.repeat(4, 10, 400));
         QVERIFY(!h.view->keepButton()->isEnabled());  // no run chosen yet
-        h.view->table()->selectRow(2);
+        h.view->tableWidget()->selectRow(2);
         QVERIFY(h.view->keepButton()->isEnabled());
         const std::size_t points = h.window->history().size();
         QTest::mouseClick(h.view->keepButton(), Qt::LeftButton);
@@ -129,7 +131,7 @@ class RepeatTest : public QObject {
         QVERIFY(h.repeat(2, 1, 400));
         h.addShapes({h.writePlain("s.bmp", 8, 8, 0)});
         const std::vector<float> weights = h.model.Weights;
-        h.view->table()->selectRow(0);
+        h.view->tableWidget()->selectRow(0);
         QTest::mouseClick(h.view->keepButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !h.view->busy(); }, 20000));
         QCOMPARE(h.platform.messages, QStringList{"les listes ont changé depuis la répétition"});
@@ -152,7 +154,7 @@ class RepeatTest : public QObject {
         QTest::mouseClick(h.view->repeatButton(), Qt::LeftButton);
         QVERIFY(QTest::qWaitFor([&] { return !h.view->busy(); }, 20000));
         QCOMPARE(h.view->repeatButton()->text(), QString("répéter"));
-        QCOMPARE(h.view->table()->rowCount(), 0);
+        QCOMPARE(h.view->tableWidget()->rowCount(), 0);
         QVERIFY(h.view->summary()->text().contains("(annulé)"));
         QCOMPARE(h.model.Weights, weights);
     }
@@ -164,7 +166,7 @@ class RepeatTest : public QObject {
         QTest::mouseClick(h.view->repeatButton(), Qt::LeftButton);
         QVERIFY(!h.view->busy());
         QCOMPARE(h.platform.errors.size(), 1);
-        QCOMPARE(h.view->table()->rowCount(), 0);
+        QCOMPARE(h.view->tableWidget()->rowCount(), 0);
     }
 
     void nothingToRepeatWithoutAClass() {

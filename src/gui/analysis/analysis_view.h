@@ -1,33 +1,23 @@
 #pragma once
-// A view of the analysis window: it keeps the latest snapshot and redraws from it
-// only while it is shown (a hidden tab costs nothing), and offers its picture as a
-// PNG file and its table as a CSV file.
+// A view of the analysis window that draws from the feed's analyses: it keeps the
+// latest snapshot and redraws from it only while it is shown (a hidden tab costs
+// nothing), and offers its picture as a PNG file and its table as a CSV file.
 
 #include <QWidget>
 
 #include "analysis_snapshot.h"
+#include "view_exports.h"
 
-class Platform;
 class QHBoxLayout;
-class QPushButton;
 class TF;
 
-class AnalysisView : public QWidget {
+class AnalysisView : public QWidget, public ExportableView {
     Q_OBJECT
   public:
     AnalysisView(TF& main, QWidget* parent = nullptr);
 
     void setSnapshot(SnapshotPtr snapshot);
     SnapshotPtr snapshot() const { return snapshot_; }
-
-    // What the export buttons write.
-    virtual QImage picture() const = 0;
-    virtual QList<QStringList> table() const = 0;  // the header row first
-
-    // Asks for a file name and writes the picture or the table; false when the
-    // dialog was cancelled. A file that cannot be written is reported.
-    bool exportPicture();
-    bool exportTable();
 
   protected:
     // Draw anew from snapshot(), which may be empty.
@@ -44,9 +34,6 @@ class AnalysisView : public QWidget {
     SnapshotPtr snapshot_;
     bool stale_ = true;
 };
-
-// The CSV text of a table: fields with commas, quotes or line breaks quoted.
-QString CsvText(const QList<QStringList>& rows);
 
 // The shortest decimal that reads back to the same number, for the tables' files.
 QString ShortestText(double value);

@@ -16,6 +16,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "analysis_view.h"
 #include "bitmap_import.h"
 #include "bmp/grey_bmp_writer.h"
 #include "drawing_outputs.h"
@@ -48,7 +49,8 @@ QToolButton* ShiftButton(Qt::ArrowType arrow, const char* objectName, const QStr
 
 }  // namespace
 
-DrawingView::DrawingView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_(mainWindow) {
+DrawingView::DrawingView(TF& mainWindow, QWidget* parent)
+    : QWidget(parent), ExportableView(*this, mainWindow), main_(mainWindow) {
     setObjectName(QStringLiteral("DrawingView"));
     pad_ = new DrawingPad;
     pad_->setObjectName(QStringLiteral("padDrawing"));
@@ -61,9 +63,15 @@ DrawingView::DrawingView(TF& mainWindow, QWidget* parent) : QWidget(parent), mai
     tools->addWidget(makePictureBox());
     left->addLayout(tools);
     left->addWidget(makeAddBox());
+    auto* right = new QVBoxLayout;
+    right->addWidget(makeOutputsBox(), 1);
+    auto* exports = new QHBoxLayout;
+    exports->addStretch(1);
+    addExportButtons(exports);
+    right->addLayout(exports);
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left, 3);
-    layout->addWidget(makeOutputsBox(), 2);
+    layout->addLayout(right, 2);
 
     connect(pad_, &DrawingPad::edited, this, &DrawingView::showOutputs);
     connect(&main_, &TF::networkChanged, this, &DrawingView::refresh);
@@ -194,6 +202,28 @@ QWidget* DrawingView::makeAddBox() {
     connect(changeFolder, &QPushButton::clicked, this, &DrawingView::chooseFolder);
     folderLabel_->setText(QStringLiteral("dossier : pas encore choisi"));
     return add;
+}
+
+QImage DrawingView::picture() const {
+    const formes::GreyCanvas& canvas = pad_->canvas();
+    QImage image(canvas.width, canvas.height, QImage::Format_Grayscale8);
+    for (int y = 0; y < canvas.height; ++y)
+        std::copy_n(canvas.pixels.data() + std::size_t(y) * std::size_t(canvas.width), canvas.width,
+                    image.scanLine(y));
+    return image;
+}
+
+QList<QStringList> DrawingView::table() const {
+    QList<QStringList> rows{{"classe", "nom", "sortie", "rang"}};
+    const std::vector<float>& outputs = bars_->outputs();
+    for (int k = 0; k < int(outputs.size()); ++k) {
+        QString rank;
+        if (k == bars_->winner()) rank = QStringLiteral("gagnante");
+        if (k == bars_->runnerUp()) rank = QStringLiteral("deuxieme");
+        rows.append({QString::number(k), main_.entryText(formes::ListKind::Classes, k),
+                     ShortestText(outputs[std::size_t(k)]), rank});
+    }
+    return rows;
 }
 
 void DrawingView::showEvent(QShowEvent* event) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "ann_model.h"
+#include "view_exports.h"
 
 class DrawingPad;
 class OutputBars;
@@ -19,7 +20,7 @@ class QPushButton;
 class QSpinBox;
 class TF;
 
-class DrawingView : public QWidget {
+class DrawingView : public QWidget, public ExportableView {
     Q_OBJECT
   public:
     explicit DrawingView(TF& mainWindow, QWidget* parent = nullptr);
@@ -28,6 +29,11 @@ class DrawingView : public QWidget {
     OutputBars* bars() const { return bars_; }
     // The folder the drawings go to; empty until the user has chosen one.
     QString folder() const { return folder_; }
+
+    // The drawing itself, grey at the shapes' size (a PNG that "ajouter" reads back),
+    // and the outputs for it.
+    QImage picture() const override;
+    QList<QStringList> table() const override;
 
     // Follows the model: the pad's size, the outputs, what may be pressed.
     void refresh();

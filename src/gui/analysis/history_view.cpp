@@ -47,7 +47,8 @@ class EnterFilter : public QObject {
 
 }  // namespace
 
-HistoryView::HistoryView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_(mainWindow) {
+HistoryView::HistoryView(TF& mainWindow, QWidget* parent)
+    : QWidget(parent), ExportableView(*this, mainWindow), main_(mainWindow) {
     setObjectName(QStringLiteral("HistoryView"));
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("lbHistoryNote"));
@@ -85,6 +86,8 @@ HistoryView::HistoryView(TF& mainWindow, QWidget* parent) : QWidget(parent), mai
     buttons->addWidget(jump_);
     buttons->addStretch();
     buttons->addWidget(memory_);
+    buttons->addSpacing(12);
+    addExportButtons(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note_);
     layout->addWidget(table_);
@@ -116,6 +119,27 @@ void HistoryView::act(Action&& action) {
 void HistoryView::jumpToSelected() {
     const int row = selectedRow();
     if (row >= 0) act([&] { main_.jumpToPoint(std::size_t(row)); });
+}
+
+QImage HistoryView::picture() const {
+    QImage image(table_->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    table_->render(&image);
+    return image;
+}
+
+QList<QStringList> HistoryView::table() const {
+    QList<QStringList> rows{{"point", "quoi", "quand", "trouve_moy", "ecart_moy", "ecart2_moy",
+                             "ecart2_min", "courant"}};
+    for (int row = 0; row < rows_->rowCount(); ++row) {
+        QStringList fields{QString::number(row)};
+        for (int column = HistoryTable::What; column < HistoryTable::ColumnCount; ++column)
+            fields << rows_->index(row, column).data().toString();
+        fields << (std::size_t(row) == main_.history().current() ? QStringLiteral("true")
+                                                                 : QStringLiteral("false"));
+        rows << fields;
+    }
+    return rows;
 }
 
 int HistoryView::selectedRow() const {

@@ -3,9 +3,11 @@
 // to each, when, and the four figures there; a jump to any of them (a double
 // click, Enter or "aller à ce point"), undo and redo as Ctrl+Z and Ctrl+Shift+Z do
 // in the main window, and the memory the history holds against its cap. Nothing
-// moves during an automatic run.
+// moves during an automatic run. The table exports as the other views' do.
 
 #include <QWidget>
+
+#include "view_exports.h"
 
 class HistoryTable;
 class QLabel;
@@ -13,12 +15,15 @@ class QPushButton;
 class QTableView;
 class TF;
 
-class HistoryView : public QWidget {
+class HistoryView : public QWidget, public ExportableView {
     Q_OBJECT
   public:
     explicit HistoryView(TF& mainWindow, QWidget* parent = nullptr);
 
-    QTableView* table() const { return table_; }
+    QTableView* tableView() const { return table_; }
+    // The table as shown, and its rows with every point.
+    QImage picture() const override;
+    QList<QStringList> table() const override;
     // Jumps to the point of the selected row.
     void jumpToSelected();
 

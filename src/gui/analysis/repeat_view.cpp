@@ -24,7 +24,8 @@ enum Column { kSeed, kLearnings, kRecognitions, kEnd, kWinning, kGap, kRunnerUp,
 
 }  // namespace
 
-RepeatView::RepeatView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_(mainWindow) {
+RepeatView::RepeatView(TF& mainWindow, QWidget* parent)
+    : QWidget(parent), ExportableView(*this, mainWindow), main_(mainWindow) {
     setObjectName(QStringLiteral("RepeatView"));
     runs_ = new QSpinBox;
     runs_->setObjectName(QStringLiteral("sbRepeatRuns"));
@@ -81,7 +82,11 @@ RepeatView::RepeatView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_
     layout->addLayout(buttons);
     layout->addWidget(table_, 1);
     layout->addWidget(summary_);
-    layout->addWidget(keep_, 0, Qt::AlignLeft);
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(keep_);
+    bottom->addStretch(1);
+    addExportButtons(bottom);
+    layout->addLayout(bottom);
 
     connect(repeat_, &QPushButton::clicked, this,
             [this] { guarded(this, main_.platform(), [&] { repeatClicked(); }); });
@@ -92,6 +97,27 @@ RepeatView::RepeatView(TF& mainWindow, QWidget* parent) : QWidget(parent), main_
     connect(&main_, &TF::autoRunStarted, this, [this] { updateActions(); });
     connect(&main_, &TF::autoRunFinished, this, [this] { updateActions(); });
     updateActions();
+}
+
+QImage RepeatView::picture() const {
+    QImage image(table_->size(), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    table_->render(&image);
+    return image;
+}
+
+QList<QStringList> RepeatView::table() const {
+    QList<QStringList> rows{{"graine", "apprentissages", "reconnaissances", "fin", "trouve_moy",
+                             "ecart_moy", "ecart2_moy", "ecart2_min"}};
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        QStringList fields;
+        for (int column = 0; column < table_->columnCount(); ++column) {
+            const QTableWidgetItem* item = table_->item(row, column);
+            fields << (item ? item->text() : QString());
+        }
+        rows << fields;
+    }
+    return rows;
 }
 
 RepeatView::~RepeatView() {

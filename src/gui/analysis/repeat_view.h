@@ -14,6 +14,7 @@
 
 #include "ann_model.h"
 #include "repeated_runs.h"
+#include "view_exports.h"
 
 class QLabel;
 class QProgressBar;
@@ -22,7 +23,7 @@ class QSpinBox;
 class QTableWidget;
 class TF;
 
-class RepeatView : public QWidget {
+class RepeatView : public QWidget, public ExportableView {
     Q_OBJECT
   public:
     explicit RepeatView(TF& mainWindow, QWidget* parent = nullptr);
@@ -33,7 +34,10 @@ class RepeatView : public QWidget {
     QSpinBox* stepCapBox() const { return stepCap_; }
     QPushButton* repeatButton() const { return repeat_; }
     QPushButton* keepButton() const { return keep_; }
-    QTableWidget* table() const { return table_; }
+    QTableWidget* tableWidget() const { return table_; }
+    // The runs' table as shown, and its rows.
+    QImage picture() const override;
+    QList<QStringList> table() const override;
     QProgressBar* progress() const { return progress_; }
     QLabel* summary() const { return summary_; }
     bool busy() const { return worker_.joinable(); }

@@ -1,0 +1,41 @@
+#pragma once
+// What every view of the analysis window writes out on demand: its picture as a PNG
+// file and its table as a CSV file, each through a button at the right of the view's
+// row of buttons.
+
+#include <QImage>
+#include <QList>
+#include <QStringList>
+
+class QHBoxLayout;
+class QWidget;
+class TF;
+
+class ExportableView {
+  public:
+    // `widget` is the view itself, which owns the buttons and the dialogs.
+    ExportableView(QWidget& widget, TF& main);
+    virtual ~ExportableView() = default;
+    ExportableView(const ExportableView&) = delete;
+    ExportableView& operator=(const ExportableView&) = delete;
+
+    // What the export buttons write.
+    virtual QImage picture() const = 0;
+    virtual QList<QStringList> table() const = 0;  // the header row first
+
+    // Asks for a file name and writes the picture or the table; false when the
+    // dialog was cancelled. A file that cannot be written is reported.
+    bool exportPicture();
+    bool exportTable();
+
+  protected:
+    // Adds the two export buttons at the right of `row`.
+    void addExportButtons(QHBoxLayout* row);
+
+  private:
+    QWidget& widget_;
+    TF& window_;
+};
+
+// The CSV text of a table: fields with commas, quotes or line breaks quoted.
+QString CsvText(const QList<QStringList>& rows);
