@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
@@ -237,6 +238,63 @@ class AnalysisViewsTest : public QObject {
         QCOMPARE(f.h.list(isClass ? "lsbLearn" : "lsbTest")->currentRow(), index);
         QCOMPARE(f.h.window->lastListClicked(), isClass ? 0 : 1);
         QVERIFY(f.h.button("btnLearn")->isEnabled());
+    }
+
+    // The closest calls come first (the wrong entries, then the smallest margins); a
+    // click on a header sorts by that column's values, margins as numbers ("10,00 %"
+    // after "9,00 %"), and a second click reverses the order.
+    void theMarginsSortByTheirHeaders() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->marginsView());
+        QTableView* table = analysis->marginsView()->view();
+        const SnapshotPtr s = analysis->feed()->latest();
+        const auto entryOfRow = [&](int row) {
+            const QString label = table->model()->index(row, MarginsModel::List).data().toString();
+            const int index = label.section(' ', -1).toInt();
+            return s->entries[std::size_t(label.startsWith("classe") ? index : 3 + index)];
+        };
+        const int rows = table->model()->rowCount();
+        QCOMPARE(rows, 9);
+        const auto firstOrder = [&] {
+            std::vector<std::size_t> order;
+            for (int row = 0; row < rows; ++row) {
+                const formes::EntryVerdict e = entryOfRow(row);
+                order.push_back(
+                    std::size_t(e.list == formes::ListKind::Classes ? e.index : 3 + e.index));
+            }
+            return order;
+        };
+        QVERIFY(firstOrder() == formes::ClosestCallsFirst(s->entries));
+
+        QHeaderView* header = table->horizontalHeader();
+        const auto clickHeader = [&](int column) {
+            QTest::mouseClick(
+                header->viewport(), Qt::LeftButton, {},
+                QPoint(header->sectionViewportPosition(column) + header->sectionSize(column) / 2,
+                       header->height() / 2));
+        };
+        clickHeader(MarginsModel::Margin);
+        const Qt::SortOrder first = header->sortIndicatorOrder();
+        for (int round = 0; round < 2; ++round) {
+            const bool ascending = header->sortIndicatorOrder() == Qt::AscendingOrder;
+            for (int row = 1; row < rows; ++row) {
+                const double previous = entryOfRow(row - 1).margin;
+                const double next = entryOfRow(row).margin;
+                QVERIFY2(
+                    ascending ? previous <= next : previous >= next,
+                    qPrintable(
+                        QStringLiteral("row %1: %2 then %3").arg(row).arg(previous).arg(next)));
+            }
+            clickHeader(MarginsModel::Margin);
+        }
+        QVERIFY(header->sortIndicatorOrder() == first);
+        // Back to the closest calls first by their rank.
+        for (int clicks = 0; clicks < 2 && (header->sortIndicatorSection() != MarginsModel::Rank ||
+                                            header->sortIndicatorOrder() != Qt::AscendingOrder);
+             ++clicks)
+            clickHeader(MarginsModel::Rank);
+        QVERIFY(firstOrder() == formes::ClosestCallsFirst(s->entries));
     }
 
     // "inclure formes" ticked but unavailable (the shapes no longer make whole groups):
