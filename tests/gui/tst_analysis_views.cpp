@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -295,6 +296,60 @@ class AnalysisViewsTest : public QObject {
              ++clicks)
             clickHeader(MarginsModel::Rank);
         QVERIFY(firstOrder() == formes::ClosestCallsFirst(s->entries));
+    }
+
+    // One class: no runner-up. The explanation says so once, and does not set the
+    // class against itself in a difference of two sums.
+    void theExplanationOfAnEntryWithoutRunnerUp() {
+        WindowHarness h;
+        h.addClasses({h.threeClassFiles().first()});
+        h.clickRow("lsbLearn", 0);
+        h.window->openAnalysis();
+        AnalysisWindow* analysis = h.window->analysisWindow();
+        analysis->tabs()->setCurrentWidget(analysis->explanationView());
+        QTRY_VERIFY(analysis->feed()->latest() && !analysis->feed()->busy());
+        QCoreApplication::processEvents();
+        QCOMPARE(analysis->explanationView()->index(), 0);
+        const QString text = analysis->explanationView()->findChild<QLabel*>("lbSums")->text();
+        QVERIFY2(!text.contains(QStringLiteral("(bleu)")), qPrintable(text));
+        bool saysNone = false;
+        for (const QLabel* label : analysis->explanationView()->findChildren<QLabel*>())
+            saysNone = saysNone || label->text().startsWith(QStringLiteral("Aucune 2e"));
+        QVERIFY(saysNone);
+    }
+
+    // The weight under the pointer, pixel for pixel, in whichever tile.
+    void theWeightUnderThePointer_data() {
+        QTest::addColumn<int>("neuron");
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::newRow("first tile, first pixel") << 0 << 0 << 0;
+        QTest::newRow("second tile, last pixel") << 1 << 7 << 7;
+        QTest::newRow("third tile, inside") << 2 << 5 << 2;
+    }
+    void theWeightUnderThePointer() {
+        QFETCH(int, neuron);
+        QFETCH(int, x);
+        QFETCH(int, y);
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        WeightsView* weights = analysis->weightsView();
+        analysis->tabs()->setCurrentWidget(weights);
+        QCoreApplication::processEvents();
+        WeightTiles* tiles = weights->tiles();
+        const QRect tile = tiles->tileRect(neuron);
+        const int zoom = tile.width() / 8;
+        // Sent to the tiles themselves: on the small offscreen screen the main window
+        // lies over part of this one.
+        const QPointF at = tile.topLeft() + QPoint(x * zoom + zoom / 2, y * zoom + zoom / 2);
+        QMouseEvent move(QEvent::MouseMove, at, tiles->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(tiles, &move);
+        const QString shown = weights->findChild<QLabel*>("lbValue")->text();
+        const float weight = f.h.model.NeuronBlock(neuron)[y * 8 + x];
+        QVERIFY2(shown.contains(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)), qPrintable(shown));
+        QVERIFY2(shown.endsWith(QLocale().toString(weight, 'f', 6)), qPrintable(shown));
+        QVERIFY2(shown.startsWith(f.h.list("lsbLearn")->item(neuron)->text()), qPrintable(shown));
     }
 
     // "inclure formes" ticked but unavailable (the shapes no longer make whole groups):

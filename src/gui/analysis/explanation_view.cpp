@@ -124,7 +124,8 @@ void ExplanationView::refresh() {
 
 QString ExplanationView::sumsText() const {
     const formes::Contributions& c = contributions_;
-    if (c.perPixel.empty()) return QString();
+    // Without a runner-up the map is empty and the line above says so.
+    if (c.perPixel.empty() || verdict_.runnerUp == verdict_.winner) return QString();
     const SnapshotPtr s = snapshot();
     return QStringLiteral(
                "La carte fait la différence des deux sommes : %1 − (%2) = %3, soit %4 poussés "
