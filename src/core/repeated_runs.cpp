@@ -5,6 +5,8 @@
 #include <mutex>
 #include <thread>
 
+#include "random_weights.h"
+
 namespace formes {
 namespace {
 
@@ -50,6 +52,14 @@ double Median(std::vector<std::int64_t> values) {
 }
 
 }  // namespace
+
+void DrawSeededStart(AnnModel& model, std::uint32_t seed, float interval) {
+    RandomSource random;
+    random.Seed(seed);
+    // A redraw takes one draw per pixel of every class, in the imports' order.
+    InitializeWeights(model, random, interval);
+    InitializeWeights(model, random, interval);
+}
 
 RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
                                const RepeatedRunsCallbacks& callbacks) {

@@ -56,6 +56,13 @@ struct RepeatedRunsResult {
     double medianRecognitions = 0;
 };
 
+// The weights that a lone automatic run from `seed` starts with on these lists, as
+// `formes-cli auto --seed s` makes them: the source seeded with s, one draw per
+// pixel of every class for the imports that made the neurons (their values then
+// replaced), then the full redraw of "initialiser ANN" from the init interval.
+// Leaves the Output slots as they are.
+void DrawSeededStart(AnnModel& model, std::uint32_t seed, float interval);
+
 // Runs the repeats. An error of one run (a field that is not a number, a
 // floating-point fault) is rethrown here once the threads are done: the error of
 // the lowest seed, as a plain loop over the seeds would meet it first.

@@ -2,7 +2,9 @@
 // model, against a plain loop over the same seeds; the main window's network kept
 // as it was until a run is kept; cancel; the guards of keeping.
 
+#include <QCheckBox>
 #include <QLabel>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -14,7 +16,8 @@
 #include "auto_learning.h"
 #include "evaluation.h"
 #include "gui_test_main.h"
-#include "random_weights.h"
+#include "json_reader.h"
+#include "repeated_runs.h"
 #include "window_harness.h"
 
 namespace {
@@ -50,13 +53,11 @@ struct PlainRun {
     std::vector<float> weights;
 };
 
-// One run as "apprentissage auto" makes it, evaluation included, from weights drawn
-// from the seed with the init interval 0.1, the window's default options but the
+// One run as "apprentissage auto" makes it, evaluation included, from the weights
+// of the seed with the init interval 0.1, the window's default options but the
 // margin rule.
 PlainRun RunFromSeed(formes::AnnModel model, std::uint32_t seed, float threshold, int cap) {
-    formes::RandomSource random;
-    random.Seed(seed);
-    formes::InitializeWeights(model, random, 0.1f);
+    formes::DrawSeededStart(model, seed, 0.1f);
     formes::AutoLearningOptions options;
     options.stopRule = formes::StopRule::Margin;
     options.threshold = threshold;
@@ -78,16 +79,16 @@ class RepeatTest : public QObject {
         RepeatHarness h;
         h.addClasses(h.threeClassFiles());
         QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
-        // Margins of 95 % take these runs 7 to 9 steps: a cap of 8 ends some of them.
+        // Margins of 95 % take these runs 8 to 11 steps: a cap of 9 ends some of them.
         h.edit("edAAarretE2")->setText("95");
         const formes::AnnModel before = h.model;
         const std::size_t points = h.window->history().size();
 
-        QVERIFY(h.repeat(6, 3, 8));
+        QVERIFY(h.repeat(6, 3, 9));
         QCOMPARE(h.view->tableWidget()->rowCount(), 6);
         int met = 0;
         for (int row = 0; row < 6; ++row) {
-            const PlainRun plain = RunFromSeed(before, std::uint32_t(3 + row), 95, 8);
+            const PlainRun plain = RunFromSeed(before, std::uint32_t(3 + row), 95, 9);
             QCOMPARE(h.cell(row, 0), QString::number(3 + row));
             QCOMPARE(h.cell(row, 1), QString::number(plain.result.learnings));
             QCOMPARE(h.cell(row, 2), QString::number(plain.result.recognitions));
@@ -102,6 +103,57 @@ class RepeatTest : public QObject {
         // The main window's network and history are as they were.
         QCOMPARE(h.model.Weights, before.Weights);
         QCOMPARE(h.window->history().size(), points);
+    }
+
+    // The seed of a row is the command line's: `formes-cli auto --seed s` on the same
+    // files and fields makes the same run, to the figures' last digit.
+    void eachRunIsTheCommandLinesRunOfItsSeed() {
+        RepeatHarness h;
+        const QStringList classes = h.threeClassFiles();
+        QStringList shapes;
+        for (int i = 0; i < 6; ++i) {
+            std::vector<std::uint8_t> grey(64, 255);
+            for (int p = i; p < 64; p += 5) grey[std::size_t(p)] = std::uint8_t(40 * (i % 3));
+            shapes << h.writeGrey(QStringLiteral("s%1.bmp").arg(i), 8, 8, grey);
+        }
+        h.addClasses(classes);
+        h.addShapes(shapes);
+        h.control<QCheckBox>("cbIncludeF")->setChecked(true);
+        QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
+        h.edit("edAAarretE2")->setText("60");
+        const int cap = 40;
+        QVERIFY(h.repeat(4, 7, cap));
+
+        for (int row = 0; row < 4; ++row) {
+            const int seed = 7 + row;
+            QStringList arguments{"auto",
+                                  "--seed",
+                                  QString::number(seed),
+                                  "--include-shapes",
+                                  "--stop",
+                                  "margin",
+                                  "--threshold",
+                                  "60",
+                                  "--max-steps",
+                                  QString::number(cap)};
+            for (const QString& c : classes) arguments << "--class" << c;
+            for (const QString& s : shapes) arguments << "--shape" << s;
+            QProcess cli;
+            cli.start(QStringLiteral(FORMES_CLI_PATH), arguments);
+            QVERIFY(cli.waitForFinished(20000));
+            QCOMPARE(cli.exitCode(), 0);
+            const formes::clitest::JsonValue json =
+                formes::clitest::ParseJson(cli.readAllStandardOutput().toStdString());
+            QCOMPARE(h.cell(row, 0), QString::number(seed));
+            QCOMPARE(h.cell(row, 1), QString::number(json["learnings"].Integer()));
+            QCOMPARE(h.cell(row, 2), QString::number(json["recognitions"].Integer()));
+            QCOMPARE(h.cell(row, 3), json["stopped"].boolean ? "arrêté" : "règle");
+            const char* figures[] = {"winning_mean", "gap_mean", "runner_up_gap_mean",
+                                     "runner_up_gap_min"};
+            for (int f = 0; f < 4; ++f)
+                QCOMPARE(h.cell(row, 4 + f).replace(QLatin1Char(','), QLatin1Char('.')),
+                         QString::fromStdString(json["evaluation"][figures[f]].text));
+        }
     }
 
     void keepingARunPutsItsWeightsInAsOneChange() {

@@ -13,7 +13,7 @@
 
 #include "guarded.h"
 #include "main_window.h"
-#include "random_weights.h"
+#include "repeated_runs.h"
 
 namespace {
 
@@ -167,10 +167,9 @@ void RepeatView::start(Job job, std::uint32_t firstSeed, std::int32_t runs) {
     formes::RepeatedRunsCallbacks callbacks;
     const float interval = interval_;
     const formes::Continuity continuity = continuity_;
+    // Each run is the command line's `auto --seed s` on the same lists and fields.
     callbacks.prepare = [interval](formes::AnnModel& model, std::uint32_t seed) {
-        formes::RandomSource random;
-        random.Seed(seed);
-        formes::InitializeWeights(model, random, interval);
+        formes::DrawSeededStart(model, seed, interval);
     };
     callbacks.continuity = [continuity] { return continuity; };
     callbacks.progress = [this](std::int32_t done) {
