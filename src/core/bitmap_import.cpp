@@ -6,6 +6,7 @@
 #include "bmp/bmp_reader.h"
 #include "errors.h"
 #include "grey.h"
+#include "image_files.h"
 #include "png/png_reader.h"
 #include "regular_file.h"
 
@@ -35,10 +36,14 @@ RgbImage ReadImageFile(const std::string& path, std::int32_t maxSide) {
     // goes to the BMP reader, which rejects it as unreadable.
     std::uint8_t start[8] = {};
     std::size_t got = 0;
-    if (std::optional<RegularFileReader> file = RegularFileReader::Open(path)) {
-        got = file->Read(start, sizeof start);
-    }
-    if (HasPngSignature(start, got)) return ReadPngFile(path, maxSide);
+    std::optional<RegularFileReader> file = RegularFileReader::Open(path);
+    if (file) got = file->Read(start, sizeof start);
+    // A file named .png is refused as a PNG when it starts as neither format (a
+    // text, or nothing at all), and a PNG signature cut short as a PNG that is.
+    const bool named = file && HasExtension(path, ".png");
+    if (HasPngSignatureStart(start, got) && (got > 0 || named)) return ReadPngFile(path, maxSide);
+    const bool bmpStart = got >= 2 && start[0] == 'B' && start[1] == 'M';
+    if (named && !bmpStart) throw BitmapError(path + " : pas un fichier PNG");
     return ReadBmpFile(path, maxSide);
 }
 

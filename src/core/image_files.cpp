@@ -7,11 +7,15 @@
 
 namespace formes {
 
-bool HasImageExtension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    std::transform(extension.begin(), extension.end(), extension.begin(),
+bool HasExtension(const std::string& path, const char* extension) {
+    std::string found = std::filesystem::path(path).extension().string();
+    std::transform(found.begin(), found.end(), found.begin(),
                    [](unsigned char c) { return char(std::tolower(c)); });
-    return extension == ".bmp" || extension == ".png";
+    return found == extension;
+}
+
+bool HasImageExtension(const std::string& path) {
+    return HasExtension(path, ".bmp") || HasExtension(path, ".png");
 }
 
 std::vector<std::string> ImageFilesIn(const std::string& folder, std::error_code& error) {

@@ -8,6 +8,8 @@
 
 namespace formes {
 
+// Whether the file name ends in this extension (".png"), in any case.
+bool HasExtension(const std::string& path, const char* extension);
 // Whether the file name ends in .bmp or .png, in any case.
 bool HasImageExtension(const std::string& path);
 

@@ -200,5 +200,40 @@ TEST_F(ImportBitmapTest, PixelsBecomeGreyLevelsRowByRowFromTheTop) {
     EXPECT_EQ(model_.ShapeImages, (ImageStore{14, 37, 255, 0, 9, 76}));
 }
 
+// The reader is chosen by the first bytes, whatever the name; a name in .png only
+// says which format a file that is neither was meant to be.
+TEST_F(ImportBitmapTest, TheFirstBytesChooseTheReaderAndTheNameTheRefusal) {
+    const std::vector<std::uint8_t> cutSignature{0x89, 'P', 'N', 'G'};
+    const std::vector<std::uint8_t> text{'h', 'e', 'l', 'l', 'o'};
+    const std::vector<std::uint8_t> bmp = testing::GreyBmpBytes(2, 1, {7, 250});
+    const struct {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        const char* refusal;  // after "path : "; nullptr when read
+    } cases[] = {
+        {"cut.png", cutSignature, "PNG illisible, données tronquées"},
+        {"cut.bmp", cutSignature, "PNG illisible, données tronquées"},
+        {"empty.png", {}, "PNG illisible, données tronquées"},
+        {"empty.bmp", {}, "données tronquées"},
+        {"text.png", text, "pas un fichier PNG"},
+        {"text.PNG", text, "pas un fichier PNG"},
+        {"text.bmp", text, "pas un fichier BMP"},
+        {"bmp.png", bmp, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = (dir_ / c.name).string();
+        testing::WriteBytes(path, c.bytes);
+        try {
+            const RgbImage image = ReadImageFile(path, kMaxImageSide);
+            EXPECT_EQ(c.refusal, nullptr);
+            EXPECT_EQ(image.rgb, (std::vector<std::uint8_t>{7, 7, 7, 250, 250, 250}));
+        } catch (const BitmapError& error) {
+            ASSERT_NE(c.refusal, nullptr) << error.what();
+            EXPECT_EQ(std::string(error.what()), path + " : " + c.refusal);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace formes

@@ -1,5 +1,6 @@
 #include "png/png_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -51,8 +52,8 @@ void Rewind(std::FILE* file, const std::string& path) {
 
 }  // namespace
 
-bool HasPngSignature(const std::uint8_t* data, std::size_t size) {
-    return size >= sizeof kSignature && std::memcmp(data, kSignature, sizeof kSignature) == 0;
+bool HasPngSignatureStart(const std::uint8_t* data, std::size_t size) {
+    return std::memcmp(data, kSignature, std::min(size, sizeof kSignature)) == 0;
 }
 
 namespace {

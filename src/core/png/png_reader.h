@@ -14,8 +14,9 @@
 
 namespace formes {
 
-// Whether the bytes start with the PNG signature.
-bool HasPngSignature(const std::uint8_t* data, std::size_t size);
+// Whether the bytes start with the PNG signature, or are its start, as a file cut
+// short within it begins (nothing at all included).
+bool HasPngSignatureStart(const std::uint8_t* data, std::size_t size);
 
 // Reads a PNG file. The header is read first; the pixels are decoded only when both
 // sides are at most maxSide, so a huge image is sized without being decoded.
