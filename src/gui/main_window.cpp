@@ -110,7 +110,7 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
     updateActions();
 
     move(301, 149);
-    resize(632, 453);
+    resize(kFormWidth, kFormHeight);
     ui->lsbLearn->setFocus();
 }
 

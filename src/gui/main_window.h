@@ -31,6 +31,10 @@ class TF;
 class TF : public QWidget {
     Q_OBJECT
   public:
+    // The form's size as it opens, which its controls were placed for.
+    static constexpr int kFormWidth = 632;
+    static constexpr int kFormHeight = 453;
+
     // The model is the program's one instance; the window changes it through the
     // engine only. The platform answers every dialog and message box.
     TF(formes::AnnModel& model, Platform& platform, QWidget* parent = nullptr);

@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
+#include <QLabel>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
@@ -190,10 +191,20 @@ void TF::dropFiles(formes::ListKind list, const QStringList& paths) {
 }
 
 void TF::showImageSize() {
-    ui->lbSize->setText(QStringLiteral("dimensions formes : %1 x %2 pixels")
-                            .arg(model_.ShapeWidth)
-                            .arg(model_.ShapeHeight));
-    ui->lbSize->adjustSize();
+    QLabel* caption = ui->lbSize;
+    caption->setText(QStringLiteral("dimensions formes : %1 x %2 pixels")
+                         .arg(model_.ShapeWidth)
+                         .arg(model_.ShapeHeight));
+    // Whole within the form: a caption longer than the room to its right edge (160 x
+    // 160 is a few pixels too long, a claimed 2147483647 far more) goes on over the
+    // lines below it, which the buttons under the preview leave free.
+    caption->setWordWrap(false);
+    caption->adjustSize();
+    const int room = kFormWidth - caption->x();
+    if (caption->width() > room) {
+        caption->setWordWrap(true);
+        caption->resize(room, caption->heightForWidth(room));
+    }
     // A header may claim any side up to 2^31 - 1 before the import rejects it: the
     // products are formed in 64 bits and held to what a widget can be.
     const auto side = [this](std::int32_t pixels) {

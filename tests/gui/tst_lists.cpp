@@ -167,6 +167,41 @@ class ListsTest : public QObject {
         QCOMPARE(h.window->previewCell(), 20);
     }
 
+    // The caption of the size is read whole: at the largest accepted size and at any
+    // size a header claims it stays within the form, above the buttons below it.
+    void theSizeCaptionStaysWholeWithinTheForm_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::newRow("8 x 8") << 8 << 8;
+        QTest::newRow("160 x 160") << 160 << 160;
+        QTest::newRow("161 x 10, rejected") << 161 << 10;
+        QTest::newRow("2147483647 x 2147483647, claimed") << 2147483647 << 2147483647;
+    }
+    void theSizeCaptionStaysWholeWithinTheForm() {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        WindowHarness h;
+        formes::testing::BmpLayout layout;  // no pixels: the header alone is read
+        layout.width = width;
+        layout.height = height;
+        const QString file = h.folder.filePath("size.bmp");
+        if (std::int64_t(width) * height > 161 * 161)
+            formes::testing::WriteBytes(file.toStdString(), formes::testing::BmpFileBytes(layout));
+        h.addShapes({std::int64_t(width) * height > 161 * 161
+                         ? file
+                         : h.writePlain("size.bmp", width, height, 0)});
+        const QLabel* caption = h.control<QLabel>("lbSize");
+        QCOMPARE(caption->text(),
+                 QString("dimensions formes : %1 x %2 pixels").arg(width).arg(height));
+        const QRect place = caption->geometry();
+        QVERIFY2(place.right() < TF::kFormWidth, qPrintable(QString::number(place.right())));
+        QVERIFY(place.bottom() < h.button("btnInitialize")->y());
+        const QRect needed = caption->fontMetrics().boundingRect(QRect(0, 0, place.width(), 1000),
+                                                                 Qt::TextWordWrap, caption->text());
+        QVERIFY(needed.width() <= place.width());
+        QVERIFY(needed.height() <= place.height());
+    }
+
     void anUnreadableFileEndsTheAddThere() {
         WindowHarness h;
         h.addClasses({h.writePlain("bon.bmp", 8, 8, 0), h.writeBytes("faux.bmp", "not a bitmap"),
