@@ -36,8 +36,8 @@ struct SaveResult {
 
 // Writes the network through a temporary file beside `path` renamed over it (see
 // ReplaceRegularFile): an existing file is replaced whole, keeping its permission
-// bits, or left as it was. A `path` that exists and is not a regular file is not
-// replaced: "impossible d'écrire <path>".
+// bits, or left as it was. A `path` that exists and is not a regular file, or is a
+// file the process may not write, is not replaced: "impossible d'écrire <path>".
 SaveResult SaveNetwork(const AnnModel& model, const std::string& path);
 
 }  // namespace formes

@@ -93,6 +93,9 @@ std::optional<Target> TargetOf(const std::string& path) {
         errno = S_ISDIR(file.st_mode) ? EISDIR : EEXIST;
         return std::nullopt;
     }
+    // A file its owner made read-only is not replaced behind their back, though the
+    // folder would allow the rename: the save fails as writing into it would (EACCES).
+    if (faccessat(AT_FDCWD, target.path.c_str(), W_OK, AT_EACCESS) != 0) return std::nullopt;
     target.mode = file.st_mode & 0777;
     return target;
 }

@@ -53,8 +53,9 @@ class RegularFileReader {
 // one. A target that is a link is replaced where the link leads. The old file's
 // permission bits are kept; a new file gets the usual ones (0666 less the umask).
 // Returns false, with the target as it was and no temporary left, when the target
-// exists and is not a regular file or when any step fails; errno then says why
-// (EISDIR or EEXIST for a target that is a folder or another kind of file).
+// exists and is not a regular file, or one the process may not write, or when any
+// step fails; errno then says why (EISDIR or EEXIST for a target that is a folder
+// or another kind of file, EACCES for a read-only one).
 bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
 }  // namespace formes

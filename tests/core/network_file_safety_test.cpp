@@ -177,7 +177,7 @@ TEST_F(NetworkFileOnDisk, FilesBesideTheTargetAreLeftAlone) {
 
 TEST_F(NetworkFileOnDisk, SavingKeepsThePermissionBitsOfTheOldFile) {
     const std::string path = Path("net.ann");
-    for (const mode_t mode : {0600, 0640, 0604, 0751, 0444}) {
+    for (const mode_t mode : {0600, 0640, 0604, 0751, 0664}) {
         SCOPED_TRACE(mode);
         WriteBytes(path, Bytes(4, 0));
         ASSERT_EQ(chmod(path.c_str(), mode), 0);
@@ -188,6 +188,28 @@ TEST_F(NetworkFileOnDisk, SavingKeepsThePermissionBitsOfTheOldFile) {
         EXPECT_EQ(status.st_size, 792);
         fs::remove(path);
     }
+}
+
+// A read-only file stays as it is, though its folder would let a rename replace
+// it. Root may write any file: the save then runs in a child as another user.
+TEST_F(NetworkFileOnDisk, AReadOnlyFileIsNotReplaced) {
+    const std::string path = Path("net.ann");
+    WriteAll(path, Bytes(20, 9));
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+        const SaveResult result = SaveNetwork(Drawn(3, 1), path);
+        _exit(!result.saved && result.message == "impossible d'écrire " + path ? 0 : 1);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "no other user to save as";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the read-only file was replaced";
+    EXPECT_EQ(ReadAll(path), Bytes(20, 9));
+    EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann"}));
 }
 
 TEST_F(NetworkFileOnDisk, NewFileTakesTheUsualBits) {
