@@ -194,7 +194,7 @@ TEST_F(NetworkFileOnDisk, SavingKeepsThePermissionBitsOfTheOldFile) {
 // it. Root may write any file: the save then runs in a child as another user.
 TEST_F(NetworkFileOnDisk, AReadOnlyFileIsNotReplaced) {
     const std::string path = Path("net.ann");
-    WriteAll(path, Bytes(20, 9));
+    WriteBytes(path, Bytes(20, 9));
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
     const pid_t child = fork();
@@ -208,7 +208,7 @@ TEST_F(NetworkFileOnDisk, AReadOnlyFileIsNotReplaced) {
     ASSERT_TRUE(WIFEXITED(status));
     ASSERT_NE(WEXITSTATUS(status), 2) << "no other user to save as";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the read-only file was replaced";
-    EXPECT_EQ(ReadAll(path), Bytes(20, 9));
+    EXPECT_EQ(ReadBytes(path), Bytes(20, 9));
     EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann"}));
 }
 
