@@ -521,6 +521,32 @@ class AnalysisViewsTest : public QObject {
         QVERIFY(!other->curveView()->hintShown());
     }
 
+    // The curve runs from the weights a run starts from (no recognition, no learning
+    // yet) to its end, even when a second run starts before the first one's last
+    // reading is analysed: each curve holds its own run's points only.
+    void theCurveRunsFromTheStartOfTheRunToItsEnd() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->curveView());
+        // One run, then two in a row with no event between the end of one and the next.
+        for (const int runs : {1, 2}) {
+            for (int run = 0; run < runs; ++run)
+                QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);
+            Fixture::settle(analysis);
+            const std::vector<formes::RunPoint>& points = analysis->curveView()->points();
+            QVERIFY(points.size() >= 2);
+            QCOMPARE(points.front().recognitions, 0);
+            QCOMPARE(points.front().learnings, 0);
+            for (std::size_t i = 1; i < points.size(); ++i)
+                QVERIFY(points[i].recognitions > points[i - 1].recognitions);
+            const QString recognitions =
+                f.h.control<QLabel>("lbAArecon")->text().section(' ', 0, 0);
+            QCOMPARE(QString::number(points.back().recognitions), recognitions);
+            // The last reading is the run's end, with its final weights.
+            QVERIFY(analysis->feed()->latest()->model.Weights == f.h.model.Weights);
+        }
+    }
+
     void nothingIsAnalysedWhileTheWindowIsHidden() {
         Fixture f;
         AnalysisWindow* analysis = f.open();

@@ -23,7 +23,10 @@ AnalysisFeed::AnalysisFeed(TF& main, QObject* parent)
     connect(&main, &TF::networkChanged, this, &AnalysisFeed::networkChanged);
     connect(&main, &TF::autoRunStarted, this, [this] {
         run_ = AnalysisSnapshot::Run::During;
+        ++runNumber_;
         recognitions_ = learnings_ = 0;
+        // The run's first reading: the weights it starts from, before its first step.
+        readNow();
     });
     connect(&main, &TF::autoRunProgress, this, [this](qint64 recognitions, qint64 learnings) {
         recognitions_ = recognitions;
@@ -35,7 +38,7 @@ AnalysisFeed::AnalysisFeed(TF& main, QObject* parent)
         learnings_ = learnings;
         // The run's last reading: its final counts with its final weights, even when
         // no view is shown (the curve keeps it).
-        refresh();
+        readNow();
     });
 }
 
@@ -63,19 +66,41 @@ void AnalysisFeed::refresh() {
         pending_ = true;
         return;
     }
-    send();
+    send(take());
 }
 
-void AnalysisFeed::send() {
-    busy_ = true;
+void AnalysisFeed::readNow() {
+    stale_ = false;
+    // This copy is as new as any change noted so far: it stands for them.
     pending_ = false;
-    emit startAnalysis(TakeSnapshot(main_, run_, recognitions_, learnings_));
+    if (busy_)
+        waiting_.push_back(take());
+    else
+        send(take());
+}
+
+std::shared_ptr<AnalysisSnapshot> AnalysisFeed::take() {
+    auto snapshot = TakeSnapshot(main_, run_, recognitions_, learnings_);
+    snapshot->runNumber = runNumber_;
     if (run_ == AnalysisSnapshot::Run::End) run_ = AnalysisSnapshot::Run::None;
+    return snapshot;
+}
+
+void AnalysisFeed::send(std::shared_ptr<AnalysisSnapshot> snapshot) {
+    busy_ = true;
+    emit startAnalysis(std::move(snapshot));
 }
 
 void AnalysisFeed::received(SnapshotPtr snapshot) {
     busy_ = false;
     latest_ = snapshot;
     emit snapshotReady(snapshot);
-    if (pending_) send();
+    if (!waiting_.empty()) {
+        std::shared_ptr<AnalysisSnapshot> next = std::move(waiting_.front());
+        waiting_.pop_front();
+        send(std::move(next));
+    } else if (pending_) {
+        pending_ = false;
+        send(take());
+    }
 }

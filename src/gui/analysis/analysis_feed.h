@@ -4,9 +4,13 @@
 // steps), it takes a copy of the model and hands it to its own thread; the views get
 // the result once it is ready. While one analysis is under way further changes wait
 // and only the latest one is analysed next. Nothing is done while no view is shown.
+// An automatic run is read at its start and at its end whatever the views, each
+// copy taken at that very moment, so that its curve runs from its first weights to
+// its last.
 
 #include <QObject>
 #include <QThread>
+#include <deque>
 
 #include "analysis_snapshot.h"
 
@@ -34,7 +38,7 @@ class AnalysisFeed : public QObject {
 
     SnapshotPtr latest() const { return latest_; }
     // Whether an analysis is under way or waiting.
-    bool busy() const { return busy_ || pending_; }
+    bool busy() const { return busy_ || pending_ || !waiting_.empty(); }
 
   signals:
     void snapshotReady(SnapshotPtr snapshot);
@@ -42,7 +46,11 @@ class AnalysisFeed : public QObject {
 
   private:
     void networkChanged();
-    void send();
+    // A copy of the network as it is now, at the run's moment run_.
+    std::shared_ptr<AnalysisSnapshot> take();
+    void send(std::shared_ptr<AnalysisSnapshot> snapshot);
+    // Analyses a copy taken now: at once, or after the copies taken so before it.
+    void readNow();
     void received(SnapshotPtr snapshot);
 
     TF& main_;
@@ -52,8 +60,10 @@ class AnalysisFeed : public QObject {
     bool active_ = false;
     bool busy_ = false;                                        // an analysis is under way
     bool pending_ = false;                                     // the network changed since it began
+    std::deque<std::shared_ptr<AnalysisSnapshot>> waiting_;    // copies taken by readNow()
     bool stale_ = true;                                        // the network changed while inactive
     AnalysisSnapshot::Run run_ = AnalysisSnapshot::Run::None;  // what the next copy is
+    quint64 runNumber_ = 0;
     qint64 recognitions_ = 0;
     qint64 learnings_ = 0;
 };

@@ -39,6 +39,7 @@ struct AnalysisSnapshot {
     enum class Run { None, During, End };
     Run run = Run::None;
     qint64 recognitions = 0;  // the run's counts when the copy was taken
+    quint64 runNumber = 0;    // which run of the window's, from 1 (0 before the first)
     qint64 learnings = 0;
     quint64 serial = 0;  // increases with every snapshot
 

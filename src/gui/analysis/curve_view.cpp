@@ -54,6 +54,8 @@ CurveView::CurveView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
 }
 
 void CurveView::runStarted() {
+    // Counted as the feed counts them, from the same signal.
+    ++runNumber_;
     points_.clear();
     running_ = true;
     shapesTakePart_ = main_.shapesIncludedInRuns();
@@ -63,6 +65,9 @@ void CurveView::runStarted() {
 
 void CurveView::snapshotArrived(const SnapshotPtr& snapshot) {
     if (!snapshot || snapshot->run == AnalysisSnapshot::Run::None) return;
+    // The last reading of a run may come after the next run has begun: the points
+    // are of the latest run only.
+    if (snapshot->runNumber != runNumber_) return;
     if (!points_.empty() && snapshot->recognitions < points_.back().recognitions) return;
     formes::RunPoint point;
     point.recognitions = snapshot->recognitions;

@@ -35,6 +35,7 @@ class CurveView : public AnalysisView {
     QLabel* hint_;
     std::vector<formes::RunPoint> points_;
     bool running_ = false;
+    quint64 runNumber_ = 0;  // the run the points are of, numbered as the snapshots' runs
     bool shapesTakePart_ = false;
 };
 
