@@ -350,6 +350,11 @@ class AnalysisViewsTest : public QObject {
         QVERIFY2(shown.contains(QStringLiteral("pixel (%1, %2)").arg(x).arg(y)), qPrintable(shown));
         QVERIFY2(shown.endsWith(QLocale().toString(weight, 'f', 6)), qPrintable(shown));
         QVERIFY2(shown.startsWith(f.h.list("lsbLearn")->item(neuron)->text()), qPrintable(shown));
+        // Off the tiles the line says what it is for, rather than standing empty.
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(tiles, &leave);
+        QVERIFY(
+            weights->findChild<QLabel*>("lbValue")->text().contains(QStringLiteral("pointeur")));
     }
 
     // "inclure formes" ticked but unavailable (the shapes no longer make whole groups):

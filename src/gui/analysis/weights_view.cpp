@@ -12,6 +12,10 @@
 
 namespace {
 
+// Until the pointer is over a tile, the line says what it is for.
+const QString kPointHint =
+    QStringLiteral("Placez le pointeur sur une tuile pour y lire le poids d'un pixel.");
+
 constexpr int kTileFit = 112;  // the longer side of a tile, in pixels, at most
 constexpr int kGap = 12;
 
@@ -33,6 +37,7 @@ WeightsView::WeightsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     // text changes with the pointer and must not widen the window.
     value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     value_->setMinimumHeight(value_->fontMetrics().height());
+    value_->setText(kPointHint);
     top->addWidget(scaleLabel);
     top->addWidget(scale_);
     top->addSpacing(12);
@@ -70,7 +75,7 @@ void WeightsView::refresh() {
 void WeightsView::pointed(int neuron, int x, int y) {
     const SnapshotPtr s = snapshot();
     if (!s || neuron < 0 || neuron >= s->model.ClassCount) {
-        value_->clear();
+        value_->setText(kPointHint);
         return;
     }
     const float weight = s->model.NeuronBlock(neuron)[y * s->model.ShapeWidth + x];
