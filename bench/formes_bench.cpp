@@ -97,6 +97,18 @@ void LearnSteps(benchmark::State& state, AnnModel model, Continuity continuity) 
     }
 }
 
+// The same steps shared among the threads of a pool of `threads`, whatever the
+// default pool would choose.
+void SharedLearnSteps(benchmark::State& state, AnnModel model, Continuity continuity, int threads) {
+    WorkerPool pool(threads);
+    formes::Recognize(model, ListKind::Shapes, 0);
+    const std::int32_t expected = (model.Winner + 1) % model.ClassCount;
+    for (auto _ : state) {
+        formes::LearnStep(model, ListKind::Shapes, 0, expected, continuity, pool);
+        benchmark::ClobberMemory();
+    }
+}
+
 template <typename Impl>
 void EvaluateAll(benchmark::State& state, AnnModel model) {
     Impl::Prepare();
@@ -297,6 +309,40 @@ void RegisterAll() {
                     (continuity.enabled ? "/continuity" : ""),
                 [model, continuity](benchmark::State& state, auto impl) {
                     LearnSteps<decltype(impl)>(state, model, continuity);
+                },
+                true);
+        }
+    }
+    // What sharing one large step among the threads gives, beside one thread.
+    const AnnModel sharedModel = RandomModel(2, 160, 160, 1, 0.1f, 22);
+    for (const Continuity continuity : {Continuity{false, 0.5f}, Continuity{true, 0.5f}})
+        for (const int threads : {2, 4, 8, 15}) {
+            const std::string name = "LearnStepShared/" + SizeName(1, 160, 160) +
+                                     (continuity.enabled ? "/continuity/" : "/") +
+                                     std::to_string(threads) + "threads";
+            for (const int n : {threads, 1})
+                benchmark::RegisterBenchmark((name + (n == 1 ? "/serial" : "/engine")).c_str(),
+                                             [sharedModel, continuity, n](benchmark::State& state) {
+                                                 SharedLearnSteps(state, sharedModel, continuity,
+                                                                  n);
+                                             })
+                    ->UseRealTime();
+            benchmark::RegisterBenchmark((name + "/reference").c_str(),
+                                         [sharedModel, continuity](benchmark::State& state) {
+                                             LearnSteps<Reference>(state, sharedModel, continuity);
+                                         })
+                ->UseRealTime();
+        }
+    // Black and white images: black on white pixels make the sums of exact products
+    // (3t, t / 2, t) that can fall on a tie between two floats.
+    for (const std::int32_t side : {160, 8}) {
+        const AnnModel strokes = StrokeModel(10, side);
+        for (const Continuity continuity : {Continuity{false, 0.5f}, Continuity{true, 0.5f}}) {
+            RegisterPair(
+                "LearnStep/" + SizeName(1, side, side) + "/30%black" +
+                    (continuity.enabled ? "/continuity" : ""),
+                [strokes, continuity](benchmark::State& state, auto impl) {
+                    LearnSteps<decltype(impl)>(state, strokes, continuity);
                 },
                 true);
         }
