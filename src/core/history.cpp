@@ -29,7 +29,10 @@ std::size_t PointBytes(const HistoryPoint& point) {
 }
 
 std::size_t ClassImageBytes(const AnnModel& model) {
-    return std::size_t(model.ClassCount) * std::size_t(model.PixelCount());
+    // Side by side: with both lists empty the sides may be the ones a refused header
+    // claimed (2147483647 x 2147483647), whose product no int holds.
+    return std::size_t(model.ClassCount) * std::size_t(model.ShapeWidth) *
+           std::size_t(model.ShapeHeight);
 }
 
 bool SameClassList(const HistoryClassList& list, const AnnModel& model, const ShownState& shown) {

@@ -10,7 +10,9 @@ bool TF::keepRepeatedRun(const formes::AnnModel& before, const std::vector<float
     // The weights fit only the images they were learned on.
     const bool sameLists =
         before.ClassCount == model_.ClassCount && before.ShapeCount == model_.ShapeCount &&
-        before.PixelCount() == model_.PixelCount() && before.ClassImages == model_.ClassImages &&
+        // The sides, not their product: emptied lists may hold a refused header's.
+        before.ShapeWidth == model_.ShapeWidth && before.ShapeHeight == model_.ShapeHeight &&
+        before.ClassImages == model_.ClassImages &&
         std::equal(
             model_.ShapeImages.begin(),
             model_.ShapeImages.begin() + std::ptrdiff_t(model_.ShapeCount) * model_.PixelCount(),

@@ -114,6 +114,32 @@ class AnalysisViewsTest : public QObject {
     Q_OBJECT
 
   private slots:
+    // With both lists empty the sides may still be those a refused header claimed:
+    // every view is drawn, in room of its usual size, with no product of the sides
+    // overflowing (the weights' tiles summed 2147483647 and their gap in an int).
+    void everyViewIsDrawnAfterARefusedHeadersSize() {
+        WindowHarness h;
+        formes::testing::BmpLayout layout;  // no pixels: a header only
+        layout.width = 2147483647;
+        layout.height = 2147483647;
+        const QString file = h.folder.filePath("enorme.bmp");
+        formes::testing::WriteBytes(file.toStdString(), formes::testing::BmpFileBytes(layout));
+        h.addShapes({file});
+        QCOMPARE(h.platform.messages, QStringList{"image too big"});
+        QCOMPARE(h.model.ShapeWidth, 2147483647);
+
+        h.window->openAnalysis();
+        AnalysisWindow* analysis = h.window->analysisWindow();
+        QTRY_VERIFY_WITH_TIMEOUT(!analysis->feed()->busy(), 5000);
+        for (int tab = 0; tab < analysis->tabs()->count(); ++tab) {
+            analysis->tabs()->setCurrentIndex(tab);
+            QVERIFY(!analysis->tabs()->currentWidget()->grab().isNull());
+        }
+        const QSize tiles = analysis->weightsView()->tiles()->sizeHint();
+        QVERIFY2(tiles.width() > 0 && tiles.width() < 1000,
+                 qPrintable(QString::number(tiles.width())));
+    }
+
     void theViewsComeInTheirOrder() {
         Fixture f;
         QTabWidget* tabs = f.open()->tabs();

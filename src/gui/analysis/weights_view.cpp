@@ -118,6 +118,9 @@ WeightTiles::WeightTiles(QWidget* parent) : QWidget(parent) {
 
 void WeightTiles::setTiles(const QVector<QImage>& tiles, const QStringList& names, int width,
                            int height) {
+    // No tiles, no room: with both lists empty the sides may be those a refused
+    // header claimed, up to 2147483647, which the cell arithmetic cannot take.
+    if (tiles.isEmpty()) width = height = 0;
     const bool reshaped = tiles.size() != tiles_.size() || width != w_ || height != h_;
     tiles_ = tiles;
     names_ = names;
