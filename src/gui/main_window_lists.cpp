@@ -187,6 +187,12 @@ void TF::dropFiles(formes::ListKind list, const QStringList& paths) {
                                       error.message() + ")");
         for (const std::string& file : inFolder) files << QFile::decodeName(file.c_str());
     }
+    // A drop that brings nothing to import says so, where a dialog would show nothing.
+    if (files.isEmpty()) {
+        platform_.showMessage(this, QStringLiteral("%1 : aucun fichier .bmp ou .png")
+                                        .arg(QDir::toNativeSeparators(paths.first())));
+        return;
+    }
     addFiles(list, files);
 }
 

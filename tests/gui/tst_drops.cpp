@@ -95,6 +95,25 @@ class DropsTest : public QObject {
         QVERIFY(h.platform.messages.isEmpty() && h.platform.errors.isEmpty());
     }
 
+    // Folders with no image in them, alone or together: one message, nothing else.
+    void foldersWithoutImagesSaySo() {
+        WindowHarness h;
+        h.addClasses({h.writePlain("classe.bmp", 4, 3, 0)});
+        QDir(h.folder.path()).mkpath("vide");
+        QDir(h.folder.path()).mkpath("autre/sous");
+        h.writePlain("autre/sous/profond.bmp", 4, 3, 0);
+        h.writeBytes("autre/notes.txt", "texte");
+        const QString empty = h.folder.filePath("vide");
+        for (const QStringList& dropped :
+             {QStringList{empty}, QStringList{empty, h.folder.filePath("autre")}}) {
+            QVERIFY(Drop(h.list("lsbTest"), dropped));
+            QCOMPARE(h.platform.messages, QStringList{empty + " : aucun fichier .bmp ou .png"});
+            h.platform.messages.clear();
+        }
+        QCOMPARE(h.model.ShapeCount, 0);
+        QVERIFY(h.platform.errors.isEmpty());
+    }
+
     void dragsWithoutLocalFilesAreRefused() {
         WindowHarness h;
         QMimeData text;
