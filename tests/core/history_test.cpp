@@ -283,6 +283,12 @@ TEST(History, ACapturedStateIsTheSameUntilABitOfTheNetworkOrTheClassListChanges)
     // nothing that the history keeps.
     const HistoryState empty = History().capture(MakeModel(8, 8, {}), {});
     EXPECT_TRUE(SameState(empty, MakeModel(16, 16, {}), {}));
+    // Nor does a size a refused first image leaves behind, whose pixel count does
+    // not fit in 32 bits (the undefined-behaviour checker watches the products).
+    AnnModel refused = MakeModel(8, 8, {});
+    refused.ShapeWidth = refused.ShapeHeight = 2147483647;
+    EXPECT_TRUE(SameState(empty, refused, {}));
+    EXPECT_TRUE(SameState(History().capture(refused, {}), MakeModel(8, 8, {}), {}));
 }
 
 TEST(History, ItFitsTheModelWhileTheImageSizeStays) {
