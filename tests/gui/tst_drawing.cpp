@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "analysis/analysis_feed.h"
 #include "analysis/analysis_window.h"
 #include "analysis/drawing_outputs.h"
 #include "analysis/drawing_pad.h"
@@ -345,7 +346,8 @@ class DrawingTest : public QObject {
 
     // A first image refused as too big leaves its size behind, up to 2^31 - 1 a side:
     // the pad keeps a picture an image can have, the analysis window stays on the
-    // screen, and the drawing added then sets the size as any first image does.
+    // screen and draws every view, and the drawing added then sets the size as any
+    // first image does.
     void aSizeLeftByARefusedImageIsNotDrawn_data() {
         QTest::addColumn<int>("width");
         QTest::addColumn<int>("height");
@@ -380,8 +382,15 @@ class DrawingTest : public QObject {
         QCOMPARE(h.platform.messages, QStringList{"image too big"});
         QCOMPARE(h.model.ShapeWidth, width);
         if (!view) view = openPad();
-        h.window->analysisWindow()->tabs()->setCurrentIndex(0);
-        h.window->analysisWindow()->tabs()->setCurrentWidget(view);
+        // Every view is drawn at that size without a tile, a cell or a grid of it.
+        AnalysisWindow* analysis = h.window->analysisWindow();
+        QTabWidget* tabs = analysis->tabs();
+        for (int i = 0; i < tabs->count(); ++i) {
+            tabs->setCurrentIndex(i);
+            QVERIFY(QTest::qWaitFor([&] { return !analysis->feed()->busy(); }, 5000));
+            QVERIFY(!analysis->grab().isNull());
+        }
+        tabs->setCurrentWidget(view);
 
         const formes::GreyCanvas& canvas = view->pad()->canvas();
         QCOMPARE(QSize(canvas.width, canvas.height), QSize(8, 8));
