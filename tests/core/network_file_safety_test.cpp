@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "child_process.h"
 #include "model_builders.h"
 #include "model_bytes.h"
 #include "network_file.h"
@@ -197,17 +197,14 @@ TEST_F(NetworkFileOnDisk, AReadOnlyFileIsNotReplaced) {
     WriteBytes(path, Bytes(20, 9));
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
     ASSERT_EQ(chmod(dir_.c_str(), 0777), 0);
-    const pid_t child = fork();
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(2);
+    const int code = testing::ExitCodeInChild([&] {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
         const SaveResult result = SaveNetwork(Drawn(3, 1), path);
-        _exit(!result.saved && result.message == "impossible d'écrire " + path ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_NE(WEXITSTATUS(status), 2) << "no other user to save as";
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the read-only file was replaced";
+        return !result.saved && result.message == "impossible d'écrire " + path ? 0 : 1;
+    });
+    ASSERT_NE(code, -1) << "the child did not exit";
+    ASSERT_NE(code, 2) << "no other user to save as";
+    EXPECT_EQ(code, 0) << "the read-only file was replaced";
     EXPECT_EQ(ReadBytes(path), Bytes(20, 9));
     EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann"}));
 }
@@ -240,17 +237,14 @@ TEST_F(NetworkFileOnDisk, NamesOfUpTo255BytesSave) {
 TEST_F(NetworkFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
     const std::string path = Path("net.ann");
     WriteBytes(path, Bytes(20, 9));
-    const pid_t child = fork();
-    if (child == 0) {
+    const int code = testing::ExitCodeInChild([&] {
         signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
         const SaveResult result = SaveNetwork(Drawn(3, 1), path);
-        _exit(!result.saved && result.message == "impossible d'écrire " + path ? 0 : 1);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail as such";
+        return !result.saved && result.message == "impossible d'écrire " + path ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0) << "the save did not fail as such";
     EXPECT_EQ(ReadBytes(path), Bytes(20, 9));
     EXPECT_EQ(Entries(), (std::set<std::string>{"net.ann"}));
 }

@@ -4,8 +4,6 @@
 // times, a batch once.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <new>
 #include <string>
@@ -15,6 +13,7 @@
 #include "ann_model.h"
 #include "bitmap_import.h"
 #include "bmp_writer.h"
+#include "child_process.h"
 #include "errors.h"
 #include "test_files.h"
 
@@ -147,8 +146,7 @@ TEST_F(ImportGrowth, StoreThatCannotGrowIsAClearErrorWithTheModelUnchanged) {
     }
     ASSERT_EQ(model_.ShapeImages.capacity(), model_.ShapeImages.size());
 
-    const pid_t child = fork();
-    if (child == 0) {
+    const int code = testing::ExitCodeInChild([&] {
         testing::BoundAddressSpace(4u << 20);
         const std::size_t before = model_.ShapeImages.size();
         try {
@@ -156,17 +154,14 @@ TEST_F(ImportGrowth, StoreThatCannotGrowIsAClearErrorWithTheModelUnchanged) {
                 model_, ListKind::Shapes, big, [] { return 0.1f; }, random_);
         } catch (const PlatformError& e) {
             const bool unchanged = model_.ShapeCount == 400 && model_.ShapeImages.size() == before;
-            _exit(std::string(e.what()) == big + " : mémoire insuffisante" && unchanged ? 0 : 1);
+            return std::string(e.what()) == big + " : mémoire insuffisante" && unchanged ? 0 : 1;
         } catch (...) {
-            _exit(2);
+            return 2;
         }
-        _exit(3);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: other message or model changed, 2: other error, "
-                                         "3: imported";
+        return 3;
+    });
+    ASSERT_NE(code, -1) << "the child did not exit";
+    EXPECT_EQ(code, 0) << "1: other message or model changed, 2: other error, 3: imported";
 }
 
 }  // namespace
