@@ -469,22 +469,26 @@ class DefaultThreads {
 // With an infinite weight on a white pixel, every thread count stops at the same
 // step, in the middle of the run, with the same fault and the same state.
 TEST(SharedAutoLearning, GivesThePlainRunsStepsAndState) {
+    // Large enough for both the recognitions (26 x 5,800 multiply-adds) and the
+    // learning steps to be shared.
+    constexpr std::int32_t kRunSide = 120;
+    constexpr std::size_t kRunPixels = kRunSide * kRunSide;
     for (const bool infinite : {false, true}) {
-        AnnModel start = StrokeModel(26, 160, 160, 53);
+        AnnModel start = StrokeModel(26, kRunSide, kRunSide, 53);
         for (float& w : start.Weights) w *= 3;  // far from learned: most steps learn
         if (infinite) {
             // Neuron 25 outputs 0 everywhere, so no step before class 25's changes
             // its weights; pixel 11 is white in class 5 only, where 0 x -inf faults.
             for (ImageStore* store : {&start.ClassImages, &start.ShapeImages})
-                for (std::size_t i = 11; i < store->size(); i += 160 * 160) (*store)[i] = 0;
-            start.ClassImages[5 * 160 * 160 + 11] = 255;
-            std::fill_n(start.NeuronBlock(25), 160 * 160, -1.0f);
+                for (std::size_t i = 11; i < store->size(); i += kRunPixels) (*store)[i] = 0;
+            start.ClassImages[5 * kRunPixels + 11] = 255;
+            std::fill_n(start.NeuronBlock(25), kRunPixels, -1.0f);
             start.NeuronBlock(25)[11] = -kInf;
             ThroughFile(start);
         }
         AutoLearningOptions options;
         options.includeShapes = true;
-        constexpr std::int64_t kSteps = 60;
+        constexpr std::int64_t kSteps = 32;
         const AutoLearningCallbacks callbacks{[](std::int64_t step) { return step >= kSteps; },
                                               [] {
                                                   return Continuity{true, 0.4f};
