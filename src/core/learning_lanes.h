@@ -1,7 +1,7 @@
 #pragma once
-// The learning step's weight changes in double lanes, four pixels at a time, for
-// the unchecked runs of the step: the bits of the extended-precision changes
-// wherever the double arithmetic proves them, and a stop where it cannot.
+// The learning step's weight changes in double lanes (AVX2), four pixels at a
+// time, for the unchecked runs of the step: the bits of the extended-precision
+// changes wherever the double arithmetic proves them, and a stop where it cannot.
 
 #include <cstdint>
 
@@ -25,22 +25,23 @@ struct LaneRow {
     double fullWeakDarkness = 0, fullStrongContrast = 0, fullWeakContrast = 0;
 };
 
-// The factors of step size t; a NaN t or limit has no lanes (NaN payloads follow
-// other rules in double than in extended).
+// Whether the processor has the lanes (AVX2).
+bool HasLanes();
+
+// Whether a step of size t can go in lanes: on a processor that has them, and
+// not with a NaN t or limit (NaN payloads follow other rules in double than in
+// extended).
 bool LanesFit(float t, bool held, float limit);
+
+// The factors of step size t.
 void SetLaneFactors(LaneRow& row, float t);
 
 // Changes pixels j0, j0 + 4, ... in groups of four, while j + 4 <= j1, and returns
 // the first pixel of the group it could not prove (left unchanged) or the pixel
-// after the last group changed. A held group's neighbours must lie outside it. An infinite weight
-// is never proven. A fault flag raised here (a signalling NaN, a held bound beyond the floats, inf
-// - inf) calls for the checked run, which the caller does on any raised flag.
+// after the last group changed. A held group's neighbours must lie outside it.
+// An infinite weight is never proven. A fault flag raised here (a signalling NaN,
+// a held bound beyond the floats or a NaN one) calls for the checked run, which
+// the caller does on any raised flag.
 std::int32_t LearnInLanes(const LaneRow& row, std::int32_t j0, std::int32_t j1);
-
-// The same with two doubles a register, on any x86-64 processor, and with four,
-// on one with AVX2 (HasFourLanes); LearnInLanes takes the wider.
-std::int32_t LearnInTwoLanes(const LaneRow& row, std::int32_t j0, std::int32_t j1);
-std::int32_t LearnInFourLanes(const LaneRow& row, std::int32_t j0, std::int32_t j1);
-bool HasFourLanes();
 
 }  // namespace formes

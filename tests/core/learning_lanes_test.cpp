@@ -16,15 +16,6 @@
 namespace formes {
 namespace {
 
-using LanesFunction = std::int32_t (*)(const LaneRow&, std::int32_t, std::int32_t);
-
-struct LaneWidth {
-    const char* name;
-    LanesFunction learn;
-};
-
-class LearnInLanesWidths : public ::testing::TestWithParam<LaneWidth> {};
-
 constexpr std::int32_t kWidth = 64;
 
 // The plain changes of pixel (x, 1): the rule as the reference model words it.
@@ -49,8 +40,8 @@ void PlainPixel(AnnModel& model, std::int32_t strong, std::int32_t weak, std::in
 // quiet NaN), step sizes from both ends and limits of every sign: where the lanes
 // raise no fault flag, the groups they change have the plain changes' bits, the
 // groups they leave are unchanged, and they leave few.
-TEST_P(LearnInLanesWidths, ProveTheExtendedBitsOrLeaveTheGroup) {
-    const LanesFunction learn = GetParam().learn;
+TEST(LearnInLanes, ProveTheExtendedBitsOrLeaveTheGroup) {
+    if (!HasLanes()) GTEST_SKIP() << "no AVX2: the step goes without lanes";
     std::mt19937 random(7);
     const float kInf = std::numeric_limits<float>::infinity();
     const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -83,7 +74,7 @@ TEST_P(LearnInLanesWidths, ProveTheExtendedBitsOrLeaveTheGroup) {
         bool faulted = false;
         for (std::int32_t x = 0; x < kWidth; x += 4) {
             const std::vector<float> before = lanes.Weights;
-            const std::int32_t end = learn(row, kWidth + x, kWidth + x + 4);
+            const std::int32_t end = LearnInLanes(row, kWidth + x, kWidth + x + 4);
             faulted = faulted || FloatFaultRaised();
             const bool finite = trial % 4 != 0;  // infinities are never proven
             groups += finite;
@@ -107,15 +98,6 @@ TEST_P(LearnInLanesWidths, ProveTheExtendedBitsOrLeaveTheGroup) {
     EXPECT_GT(compared, 1500);
     EXPECT_LT(left, groups / 20);
 }
-
-std::vector<LaneWidth> Widths() {
-    std::vector<LaneWidth> widths{{"TwoLanes", LearnInTwoLanes}};
-    if (HasFourLanes()) widths.push_back({"FourLanes", LearnInFourLanes});
-    return widths;
-}
-
-INSTANTIATE_TEST_SUITE_P(Widths, LearnInLanesWidths, ::testing::ValuesIn(Widths()),
-                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace formes
