@@ -140,6 +140,23 @@ class AnalysisViewsTest : public QObject {
                  qPrintable(QString::number(tiles.width())));
     }
 
+    // The first opening sizes the window for its views: showing any of them later
+    // does not widen it past that (the explanation's one-line hint made it 945
+    // pixels wide, past the right edge of a 1600-pixel screen).
+    void noViewWidensTheWindowWhenShown() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        const int width = analysis->width();
+        for (int tab = 0; tab < analysis->tabs()->count(); ++tab) {
+            analysis->tabs()->setCurrentIndex(tab);
+            QCoreApplication::processEvents();
+            const QString title = analysis->tabs()->tabText(tab);
+            QVERIFY2(analysis->tabs()->currentWidget()->minimumSizeHint().width() <= width,
+                     qPrintable(title));
+            QVERIFY2(analysis->width() == width, qPrintable(title));
+        }
+    }
+
     void theViewsComeInTheirOrder() {
         Fixture f;
         QTabWidget* tabs = f.open()->tabs();

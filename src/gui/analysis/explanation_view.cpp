@@ -31,11 +31,13 @@ ExplanationView::ExplanationView(TF& main, QWidget* parent) : AnalysisView(main,
     runnerUp_ = new QLabel(this);
     sums_ = new QLabel(this);
     sums_->setObjectName(QStringLiteral("lbSums"));
-    sums_->setWordWrap(true);
     for (QLabel* label : {winner_, runnerUp_, sums_}) {
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);
     }
+    // Every line wraps: one set whole on a line (the hint before a choice, long class
+    // names) would widen the window past the size it opened at, and the screen.
+    for (QLabel* label : {title_, winner_, runnerUp_, sums_}) label->setWordWrap(true);
     auto* legend = new QLabel(
         QStringLiteral("Sur la carte, un pixel rouge a poussé vers la gagnante, un pixel bleu "
                        "vers la 2e ; un pixel blanc de l'image ne pèse rien. Les tuiles de poids "
