@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -257,6 +258,87 @@ TEST_F(PngTest, HugeHeadersAreSizedWithoutDecoding) {
     // Within the allowed side but beyond any sensible decode.
     testing::WriteBytes(path, WithSize(small, 20000, 20000));
     EXPECT_THROW(ReadPngFile(path, 30000), BitmapError);
+}
+
+// A grey picture of 16 x 16 pixels of level 77, its zlib stream going on with
+// `extraZeros` bytes of zeros after the rows (which compress a thousandfold).
+std::vector<std::uint8_t> GreyWithLongStream(std::size_t extraZeros) {
+    std::vector<std::uint8_t> raw;
+    for (int y = 0; y < 16; ++y) {
+        raw.push_back(0);  // no filter
+        raw.insert(raw.end(), 16, 77);
+    }
+    z_stream z{};
+    EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+    std::vector<std::uint8_t> compressed(raw.size() + extraZeros / 500 + 4096);
+    z.next_out = compressed.data();
+    z.avail_out = uInt(compressed.size());
+    z.next_in = raw.data();
+    z.avail_in = uInt(raw.size());
+    EXPECT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
+    const std::vector<std::uint8_t> zeros(1 << 20, 0);
+    for (std::size_t left = extraZeros; left > 0;) {
+        const std::size_t n = std::min(left, zeros.size());
+        z.next_in = const_cast<std::uint8_t*>(zeros.data());
+        z.avail_in = uInt(n);
+        EXPECT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
+        left -= n;
+    }
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    compressed.resize(z.total_out);
+    deflateEnd(&z);
+
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    const auto chunk = [&png](const char* type, const std::vector<std::uint8_t>& data) {
+        const std::size_t at = png.size();
+        png.resize(at + 12 + data.size());
+        testing::PutBigEndian32(&png[at], std::uint32_t(data.size()));
+        std::copy_n(type, 4, &png[at + 4]);
+        std::copy(data.begin(), data.end(), &png[at + 8]);
+        testing::FixCrc(png, at);
+    };
+    chunk("IHDR", {0, 0, 0, 16, 0, 0, 0, 16, 8, 0, 0, 0, 0});
+    chunk("IDAT", compressed);
+    chunk("IEND", {});
+    return png;
+}
+
+// libpng inflates the whole stream at the end of the last row: image data far
+// longer than its rows can need is refused before, however little it weighs on disk.
+TEST_F(PngTest, ImageDataFarLongerThanTheRowsIsRefused) {
+    const struct {
+        std::size_t extraZeros;
+        bool read;
+    } cases[] = {{0, true}, {1 << 20, true}, {std::size_t(96) << 20, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extraZeros);
+        const std::string path = Path("long.png");
+        testing::WriteBytes(path, GreyWithLongStream(c.extraZeros));
+        try {
+            const RgbImage image = ReadPngFile(path, 160);
+            EXPECT_TRUE(c.read);
+            EXPECT_EQ(image.rgb, std::vector<std::uint8_t>(16 * 16 * 3, 77));
+        } catch (const BitmapError& e) {
+            EXPECT_FALSE(c.read) << e.what();
+            EXPECT_EQ(std::string(e.what()),
+                      path + " : PNG illisible, trop de données d'image pour sa taille");
+        }
+    }
+}
+
+// The budget leaves room for what encoders write: the largest picture in the
+// largest format, of noise that does not compress.
+TEST_F(PngTest, TheLargestIncompressiblePictureIsRead) {
+    PngPicture p;
+    p.width = p.height = 160;
+    p.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
+    p.bitDepth = 16;
+    std::mt19937 noise(5);
+    for (int i = 0; i < 160 * 160 * 4; ++i) p.samples.push_back(std::uint16_t(noise()));
+    const std::string path = Path("noise.png");
+    ASSERT_TRUE(testing::WritePng(path, p));
+    EXPECT_GT(fs::file_size(path), std::uintmax_t(160 * 160 * 8));
+    EXPECT_EQ(ReadPngFile(path, 160).rgb.size(), std::size_t(160 * 160 * 3));
 }
 
 TEST_F(PngTest, MissingFileIsRejected) {

@@ -44,8 +44,37 @@ bool Open(Reader& reader, ErrorSink& sink, char (&message)[kIslandMessageSize]) 
     return false;
 }
 
-void Prepare(Reader& reader, std::FILE* file) {
-    png_init_io(reader.png, file);
+// The file as libpng reads it. Once `budget` is set, the bytes read from there on
+// (the image data: nothing else may stand between its chunks) are counted against
+// it: compressed data can stand for a thousand times as much, all of which libpng
+// inflates at the end of the last row, so a few megabytes of compressed zeros after
+// the pixels would keep it busy for seconds. No encoder writes more than about the
+// size of the rows themselves.
+struct Source {
+    std::FILE* file = nullptr;
+    bool counting = false;
+    std::uint64_t budget = 0;
+};
+
+void ReadFromSource(png_structp png, png_bytep data, png_size_t length) {
+    auto* source = static_cast<Source*>(png_get_io_ptr(png));
+    if (source->counting) {
+        if (length > source->budget) png_error(png, "trop de données d'image pour sa taille");
+        source->budget -= length;
+    }
+    // libpng's own reader's words for a file that ends early.
+    if (std::fread(data, 1, length, source->file) != length) png_error(png, "Read Error");
+}
+
+// The rows' bytes in the file's own format, each with its filter byte, twice over,
+// and room for the stream's own bytes and the chunks' frames.
+std::uint64_t ImageDataBudget(png_structp png, png_infop info) {
+    const std::uint64_t rows = png_get_image_height(png, info);
+    return 2 * rows * (std::uint64_t(png_get_rowbytes(png, info)) + 1) + 64 * 1024;
+}
+
+void Prepare(Reader& reader, Source& source) {
+    png_set_read_fn(reader.png, &source, ReadFromSource);
     png_set_user_limits(reader.png, kLargestSide, kLargestSide);
 }
 
@@ -54,13 +83,14 @@ void Prepare(Reader& reader, std::FILE* file) {
 bool IslandReadHeader(std::FILE* file, IslandHeader* header, char (&message)[kIslandMessageSize]) {
     ErrorSink sink{};
     Reader reader;
+    Source source{file};
     if (!Open(reader, sink, message)) return false;
     if (setjmp(png_jmpbuf(reader.png))) {
         png_destroy_read_struct(&reader.png, &reader.info, nullptr);
         Copy(message, sink.message);
         return false;
     }
-    Prepare(reader, file);
+    Prepare(reader, source);
     png_read_info(reader.png, reader.info);
     header->width = png_get_image_width(reader.png, reader.info);
     header->height = png_get_image_height(reader.png, reader.info);
@@ -72,13 +102,14 @@ bool IslandReadRgb(std::FILE* file, IslandHeader expected, std::uint8_t* const* 
                    char (&message)[kIslandMessageSize]) {
     ErrorSink sink{};
     Reader reader;
+    Source source{file};
     if (!Open(reader, sink, message)) return false;
     if (setjmp(png_jmpbuf(reader.png))) {
         png_destroy_read_struct(&reader.png, &reader.info, nullptr);
         Copy(message, sink.message);
         return false;
     }
-    Prepare(reader, file);
+    Prepare(reader, source);
     png_read_info(reader.png, reader.info);
     png_structp png = reader.png;
     png_infop info = reader.info;
@@ -97,10 +128,14 @@ bool IslandReadRgb(std::FILE* file, IslandHeader expected, std::uint8_t* const* 
     png_set_strip_alpha(png);
     if ((colour & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
     png_set_interlace_handling(png);
+    // Before the transformations are applied to it, the row size is the file's.
+    const std::uint64_t budget = ImageDataBudget(png, info);
     png_read_update_info(png, info);
     if (png_get_rowbytes(png, info) != png_size_t(expected.width) * 3)
         png_error(png, "format de pixels inattendu");
 
+    source.budget = budget;
+    source.counting = true;
     png_read_image(png, const_cast<png_bytepp>(rows));
     png_read_end(png, nullptr);
     png_destroy_read_struct(&reader.png, &reader.info, nullptr);
