@@ -385,7 +385,12 @@ void PrintRatios(const std::map<std::string, double>& times) {
         const std::string base = name.substr(0, name.size() - suffix.size());
         const auto reference = times.find(base + "/reference");
         const auto serial = times.find(base + "/serial");
-        if (reference == times.end() || engineTime <= 0) continue;
+        if (engineTime <= 0 || (reference == times.end() && serial == times.end())) continue;
+        if (reference == times.end()) {
+            // Where sharing pays: the engine beside itself on one thread only.
+            std::printf("  %-40s %7.2f x one thread\n", base.c_str(), serial->second / engineTime);
+            continue;
+        }
         std::printf("  %-40s %7.2f x the reference", base.c_str(), reference->second / engineTime);
         if (serial != times.end())
             std::printf(", %6.2f x one thread (%.2f x the reference)", serial->second / engineTime,

@@ -1,9 +1,9 @@
 #pragma once
 // Google Benchmark's console report that also keeps each benchmark's time (the real
 // time of one iteration, in the benchmark's unit) by name, so that a program can
-// print its figures as ratios against a baseline timed in the same run. A trailing
-// "/real_time" is left out of the names. Colours only on a terminal, as the
-// library's own reporter does.
+// print its figures as ratios against a baseline timed in the same run (with
+// repetitions, the ratios of the medians). A trailing "/real_time" is left out of
+// the names. Colours only on a terminal, as the library's own reporter does.
 
 #include <benchmark/benchmark.h>
 #include <unistd.h>
@@ -21,8 +21,10 @@ class TimesReporter : public benchmark::ConsoleReporter {
     void ReportRuns(const std::vector<Run>& runs) override {
         ConsoleReporter::ReportRuns(runs);
         for (const Run& run : runs) {
-            if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
-            std::string name = run.benchmark_name();
+            // With --benchmark_repetitions, the median of the repetitions.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.error_occurred || (run.run_type != Run::RT_Iteration && !median)) continue;
+            std::string name = median ? run.run_name.str() : run.benchmark_name();
             const std::string realTime = "/real_time";
             if (name.size() > realTime.size() &&
                 name.compare(name.size() - realTime.size(), realTime.size(), realTime) == 0)
