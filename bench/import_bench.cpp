@@ -3,6 +3,8 @@
 // a temporary folder). Reports the time of each, the import's time as a multiple of
 // the plain read's, and the import's peak heap as a multiple of what the stores and
 // the weights hold at its end (every heap block is counted through operator new).
+// Also one 160 x 160 PNG read with and without 100 compressed texts of 4 MB each
+// before its pixels (such texts are skipped, not inflated), as a ratio.
 //
 //   formes_import_bench [Google Benchmark options]
 
@@ -20,6 +22,7 @@
 #include "bitmap_import.h"
 #include "bmp_writer.h"
 #include "heap_counter.h"
+#include "png_writer.h"
 #include "random_weights.h"
 #include "test_files.h"
 #include "times_reporter.h"
@@ -100,15 +103,68 @@ void Import(benchmark::State& state, bool batch) {
     state.counters["peak_heap_over_data"] = peakRatio;
 }
 
+// A 160 x 160 grey PNG of noise, and the same with kTexts zTXt chunks of 4 MB of
+// zeros each (4 kB in the file) before its image data.
+constexpr int kTexts = 100;
+
+struct PngFiles {
+    testing::TempFolder folder;
+    std::string plain = folder.File("plain.png");
+    std::string texts = folder.File("texts.png");
+
+    PngFiles() {
+        testing::PngPicture p;
+        p.width = p.height = kSide;
+        std::mt19937 engine(3);
+        for (int i = 0; i < kSide * kSide; ++i) p.samples.push_back(std::uint16_t(engine() % 256));
+        if (!testing::WritePng(plain, p)) std::abort();
+        std::vector<std::uint8_t> png = testing::ReadBytes(plain);
+        const std::vector<std::uint8_t> zeros(4 << 20, 0);
+        std::vector<std::uint8_t> text(compressBound(uLong(zeros.size())) + 16);
+        uLongf length = uLongf(text.size() - 9);
+        std::copy_n("Comment\0\0", 9, text.begin());  // keyword, its end, deflate
+        if (compress2(&text[9], &length, zeros.data(), uLong(zeros.size()), 9) != Z_OK)
+            std::abort();
+        text.resize(9 + length);
+        std::vector<std::uint8_t> chunk(12 + text.size());
+        testing::PutBigEndian32(&chunk[0], std::uint32_t(text.size()));
+        std::copy_n("zTXt", 4, &chunk[4]);
+        std::copy(text.begin(), text.end(), &chunk[8]);
+        testing::FixCrc(chunk, 0);
+        const auto idat = png.begin() + std::ptrdiff_t(testing::FindChunk(png, "IDAT"));
+        std::vector<std::uint8_t> all(png.begin(), idat);
+        for (int i = 0; i < kTexts; ++i) all.insert(all.end(), chunk.begin(), chunk.end());
+        all.insert(all.end(), idat, png.end());
+        testing::WriteBytes(texts, all);
+    }
+};
+
+const PngFiles& ThePngFiles() {
+    static const PngFiles files;
+    return files;
+}
+
+void PngRead(benchmark::State& state, bool withTexts) {
+    const PngFiles& files = ThePngFiles();
+    const std::string& path = withTexts ? files.texts : files.plain;
+    for (auto _ : state) benchmark::DoNotOptimize(ReadImageFile(path, kSide).rgb.data());
+}
+
 // The imports' times as multiples of the plain read's.
 void PrintRatios(const std::map<std::string, double>& times) {
     const auto read = times.find("PlainRead");
-    if (read == times.end() || read->second <= 0) return;
-    std::printf("\nImport time / plain read time of the same %d files:\n", kClasses + kShapes);
-    for (const auto& [name, time] : times) {
-        if (name != read->first)
-            std::printf("  %-24s %6.2f x\n", name.c_str(), time / read->second);
+    if (read != times.end() && read->second > 0) {
+        std::printf("\nImport time / plain read time of the same %d files:\n", kClasses + kShapes);
+        for (const auto& [name, time] : times) {
+            if (name.rfind("Import", 0) == 0)
+                std::printf("  %-24s %6.2f x\n", name.c_str(), time / read->second);
+        }
     }
+    const auto plain = times.find("PngRead/plain");
+    const auto texts = times.find("PngRead/withTexts");
+    if (plain != times.end() && texts != times.end() && plain->second > 0)
+        std::printf("\nPNG read with %d compressed texts / without: %6.2f x\n", kTexts,
+                    texts->second / plain->second);
 }
 
 }  // namespace
@@ -121,6 +177,8 @@ int main(int argc, char** argv) {
     benchmark::RegisterBenchmark("PlainRead", PlainRead)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Import/batch", Import, true)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("Import/oneAtATime", Import, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PngRead/plain", PngRead, false)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PngRead/withTexts", PngRead, true)->Unit(benchmark::kMillisecond);
     TimesReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter.times());

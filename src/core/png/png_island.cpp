@@ -73,9 +73,23 @@ std::uint64_t ImageDataBudget(png_structp png, png_infop info) {
     return 2 * rows * (std::uint64_t(png_get_rowbytes(png, info)) + 1) + 64 * 1024;
 }
 
+// Every ancillary chunk libpng knows. None of them changes the colour values we
+// take (alpha and transparency are dropped, gamma and colour profiles not applied),
+// and the texts and the profile are compressed: a thousand text chunks of a few
+// kilobytes, each inflating to megabytes, kept libpng busy for a minute.
+constexpr png_byte kAncillaryChunks[] =
+    "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0"
+    "pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0"
+    "tRNS\0zTXt\0";
+constexpr int kAncillaryChunkCount = int(sizeof kAncillaryChunks / 5);
+
 void Prepare(Reader& reader, Source& source) {
     png_set_read_fn(reader.png, &source, ReadFromSource);
     png_set_user_limits(reader.png, kLargestSide, kLargestSide);
+    // Skipped unread (only their checksums are checked), and so are unknown ones.
+    png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks(reader.png, PNG_HANDLE_CHUNK_NEVER, kAncillaryChunks,
+                                kAncillaryChunkCount);
 }
 
 }  // namespace
