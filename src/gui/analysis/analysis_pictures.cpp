@@ -1,7 +1,9 @@
 #include "analysis_pictures.h"
 
 #include <QPainter>
+#include <QPixmap>
 #include <algorithm>
+#include <cmath>
 
 #include "analysis_colours.h"
 #include "analysis_view.h"
@@ -18,6 +20,14 @@ void DrawPixels(QPainter& painter, const QRect& target, const QImage& image) {
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(target.adjusted(-1, -1, 0, 0));
     painter.restore();
+}
+
+QIcon PixelIcon(const QImage& image, const QSize& size, qreal ratio) {
+    const int whole = std::max(1, int(std::ceil(ratio)));
+    QPixmap pixmap = QPixmap::fromImage(
+        image.scaled(size * whole, Qt::IgnoreAspectRatio, Qt::FastTransformation));
+    pixmap.setDevicePixelRatio(whole);
+    return QIcon(pixmap);
 }
 
 ScaleLegend::ScaleLegend(QWidget* parent) : QWidget(parent) {

@@ -2,6 +2,7 @@
 // Painting helpers shared by the views: pictures enlarged with square pixels, the
 // colour legend of the diverging scale.
 
+#include <QIcon>
 #include <QImage>
 #include <QRect>
 #include <QWidget>
@@ -14,6 +15,11 @@ int WholeZoom(int width, int height, int fit);
 
 // Draws `image` into `target` pixel for pixel (no smoothing), in a thin frame.
 void DrawPixels(QPainter& painter, const QRect& target, const QImage& image);
+
+// An icon of `size` (logical pixels) showing `image` with square pixels, drawn for
+// a screen of `ratio` device pixels per logical one: its pixels stay crisp at scale
+// 2, where an icon of logical size is smoothed when enlarged.
+QIcon PixelIcon(const QImage& image, const QSize& size, qreal ratio);
 
 // The diverging scale from -scale to +scale as a bar with its three values.
 class ScaleLegend : public QWidget {

@@ -198,10 +198,10 @@ void ResultsView::showCell(int expected, int winner) {
     thumbnails_->setIconSize(icon);
     for (const std::size_t i : cell) {
         const formes::EntryVerdict& entry = s->entries[i];
-        const QImage image = GreyImage(model, model.Image(entry.list, entry.index))
-                                 .scaled(icon, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-        auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(image)),
-                                         s->entryName(entry.list, entry.index));
+        auto* item =
+            new QListWidgetItem(PixelIcon(GreyImage(model, model.Image(entry.list, entry.index)),
+                                          icon, thumbnails_->devicePixelRatioF()),
+                                s->entryName(entry.list, entry.index));
         item->setData(kListRole, int(entry.list));
         item->setData(kIndexRole, entry.index);
         item->setToolTip(QStringLiteral("%1 n° %2")
