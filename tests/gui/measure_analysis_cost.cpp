@@ -69,8 +69,11 @@ double ThreadSeconds() {
 
 Speed RunSpeed(WindowHarness& h, int milliseconds) {
     QElapsedTimer clock;
-    QTimer::singleShot(milliseconds, Qt::PreciseTimer, h.window.get(),
-                       [&] { QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton); });
+    // Stops this run only: once it has ended, a press would start another.
+    QTimer::singleShot(milliseconds, Qt::PreciseTimer, h.window.get(), [&] {
+        if (h.window->autoLearningRunning())
+            QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
+    });
     const double threadStart = ThreadSeconds();
     clock.start();
     // Counted from inside the run: the press itself is the outermost event.
@@ -89,9 +92,10 @@ double Median(std::vector<double> values) {
 }
 
 void Measure(const char* title, WindowHarness& h, int milliseconds, int rounds) {
-    // "ecart 2° >" at 99 %: these runs go on until the stop.
+    // "ecart 2° >" at 101 %, more than any margin: these runs go on until the stop (at
+    // 99 % the 26 classes of 160 x 160, whose outputs reach 1 and 0, met the rule).
     QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
-    h.edit("edAAarretE2")->setText("99");
+    h.edit("edAAarretE2")->setText("101");
     // The snapshots are taken on the window thread, in the slot of networkChanged: timed
     // by a slot connected before the window's and one connected after it.
     double snapshotStart = 0;

@@ -49,9 +49,10 @@ void MeasureDigits(const QString& digits, int seconds) {
 void MeasureStopLatency() {
     WindowHarness h;
     h.addClasses(h.largestClassFiles());
-    // Never passes: the run goes on until the stop.
+    // More than any margin: the run goes on until the stop (at 99 % these classes,
+    // whose outputs reach 1 and 0, may meet the rule).
     QTest::mouseClick(h.control<QRadioButton>("rbAAarretE2"), Qt::LeftButton);
-    h.edit("edAAarretE2")->setText("99");
+    h.edit("edAAarretE2")->setText("101");
 
     double worstDispatch = 0, worstEnd = 0, stepsPerSecond = 0;
     for (int trial = 0; trial < 10; ++trial) {
@@ -60,7 +61,9 @@ void MeasureStopLatency() {
         double pressedAt = 0;
         QTimer::singleShot(due, Qt::PreciseTimer, h.window.get(), [&] {
             pressedAt = double(clock.nsecsElapsed()) / 1e6;
-            QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
+            // A run already over would be started again by the press.
+            if (h.window->autoLearningRunning())
+                QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
         });
         clock.start();
         QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
