@@ -316,7 +316,10 @@ std::vector<float>& SavedWeights() {
 template <typename Products>
 void LearnShared(const Step& step, const Products& products, WorkerPool& pool) {
     const bool byColumns = step.continuity.enabled;
-    const std::int32_t extent = byColumns ? step.width : step.height;
+    // Columns go in fours, the lanes' groups, so that no share ends a row with
+    // pixels changed one by one (but the last, for a width not a multiple of 4).
+    const std::int32_t unit = byColumns && InLanes(step) ? 4 : 1;
+    const std::int32_t extent = ((byColumns ? step.width : step.height) + unit - 1) / unit;
     const std::int32_t pixels = step.width * step.height;
     const std::int32_t shares =
         std::min({2 * pool.Threads(), pixels / kPixelsPerShare, extent, WorkerPool::kMaxTasks});
@@ -326,7 +329,8 @@ void LearnShared(const Step& step, const Products& products, WorkerPool& pool) {
     const auto rect = [&](std::int32_t share) {
         const std::int32_t a = share * (extent / shares) + std::min(share, extent % shares);
         const std::int32_t b = a + extent / shares + (share < extent % shares ? 1 : 0);
-        return byColumns ? Rect{0, step.height, a, b} : Rect{a, b, 0, step.width};
+        return byColumns ? Rect{0, step.height, a * unit, std::min(step.width, b * unit)}
+                         : Rect{a, b, 0, step.width};
     };
     // Each weight has its own place in `saved`: the strengthened block, then the
     // weakened one (the same weights twice when S and D are one neuron).

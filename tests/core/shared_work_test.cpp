@@ -379,6 +379,8 @@ const LearningCase kLearningCases[] = {
     {"LargeNegativeLimit", 3, 160, 160, Continuity{true, -0.1f}},
     {"OneClassLarge", 1, 160, 160, Continuity{true, 0.3f}},
     {"NarrowAndTall", 2, 3, 4000, Continuity{true, 0.2f}},
+    // Columns shared in fours: the last share ends on a part of four.
+    {"WidthNotAMultipleOfFour", 2, 159, 90, Continuity{true, 0.3f}},
     {"OneLongRow", 2, 9000, 1, Continuity{true, 0.2f}},
     {"OneLongRowFree", 2, 9000, 1, kNoContinuity},
     {"NaNWeightsFromFile", 3, 160, 160, Continuity{true, 0.5f}, {{0, 5000, kNaN}, {1, 7, kNaN}}},
