@@ -217,9 +217,10 @@ const Damage kDamages[] = {
          testing::FixCrc(png, idat);
          return png;
      },
-     "PNG illisible"},
-    {"ZeroWidth", [](auto png) { return WithSize(png, 0, 7); }, "PNG illisible"},
-    {"WiderThanPngAllows", [](auto png) { return WithSize(png, 0x80000000u, 7); }, "PNG illisible"},
+     "données d'image compressées invalides (IDAT: "},
+    {"ZeroWidth", [](auto png) { return WithSize(png, 0, 7); }, "en-tête invalide"},
+    {"WiderThanPngAllows", [](auto png) { return WithSize(png, 0x80000000u, 7); },
+     "dimension hors des limites du format"},
 };
 
 class PngDamage : public PngTest, public ::testing::WithParamInterface<Damage> {};

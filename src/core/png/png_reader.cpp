@@ -37,12 +37,26 @@ File Open(const std::string& path) {
     return file;
 }
 
-// libpng's reason, in the words of our other messages where it is a common one.
+// libpng's reason in the words of our other messages, for the common ones; its own
+// words follow in brackets, the others stand as they are.
 std::string Reason(const char* libpngReason) {
     const std::string reason = libpngReason;
     if (reason == "Read Error") return "données tronquées";
-    if (reason.find("CRC error") != std::string::npos)
-        return "somme de contrôle fausse (" + reason + ")";
+    const struct {
+        const char* part;  // of libpng's words
+        const char* ours;
+    } kReasons[] = {
+        {"CRC error", "somme de contrôle fausse"},
+        {"Invalid IHDR data", "en-tête invalide"},
+        {"PNG unsigned integer out of range", "dimension hors des limites du format"},
+        {"Not enough image data", "données d'image incomplètes"},
+        {"bad adaptive filter value", "filtre de ligne inconnu"},
+        {"Missing PLTE", "palette absente"},
+        {"IDAT: ", "données d'image compressées invalides"},
+    };
+    for (const auto& known : kReasons)
+        if (reason.find(known.part) != std::string::npos)
+            return std::string(known.ours) + " (" + reason + ")";
     return reason;
 }
 
