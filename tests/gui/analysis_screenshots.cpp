@@ -91,5 +91,9 @@ int main(int argc, char** argv) {
     Save(h.window->grab().toImage(), QDir(out).filePath("principale.png"));
     std::printf("least size of the analysis window: %d x %d\n", analysis->minimumSizeHint().width(),
                 analysis->minimumSizeHint().height());
+    for (int tab = 0; tab < analysis->tabs()->count(); ++tab)
+        std::printf("  %s: %d x %d\n", qPrintable(analysis->tabs()->tabText(tab)),
+                    analysis->tabs()->widget(tab)->minimumSizeHint().width(),
+                    analysis->tabs()->widget(tab)->minimumSizeHint().height());
     return 0;
 }

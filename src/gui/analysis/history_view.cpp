@@ -85,12 +85,13 @@ HistoryView::HistoryView(TF& mainWindow, QWidget* parent)
     buttons->addWidget(redo_);
     buttons->addWidget(jump_);
     buttons->addStretch();
-    buttons->addWidget(memory_);
-    buttons->addSpacing(12);
     addExportButtons(buttons);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(note_);
     layout->addWidget(table_);
+    // On a line of its own, so that the row of buttons leaves the window as narrow as
+    // the other views do.
+    layout->addWidget(memory_, 0, Qt::AlignRight);
     layout->addLayout(buttons);
 
     connect(undo_, &QPushButton::clicked, this, [this] { act([this] { main_.undoChange(); }); });
