@@ -15,6 +15,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QToolTip>
 #include <cmath>
 
 #include "analysis/analysis_feed.h"
@@ -501,6 +502,31 @@ class AnalysisViewsTest : public QObject {
                     picture.scanLine(y * 4 / shown.height())[x * 4 / shown.width()];
                 QCOMPARE(qGray(shown.pixel(x, y)), expected);
             }
+    }
+
+    // Small cells have no room for their counts: the pointer over one tells its two
+    // classes and its count; off the grid the matrix's own hint shows.
+    void theConfusionMatrixTellsTheCellUnderThePointer() {
+        const int n = 26;
+        formes::ConfusionMatrix counts(n, std::vector<std::int64_t>(n, 0));
+        counts[4][7] = 3;
+        QStringList names;
+        for (int k = 0; k < n; ++k) names << QStringLiteral("lettre_%1").arg(QChar('A' + k));
+        ConfusionMatrixWidget matrix;
+        matrix.setToolTip(QStringLiteral("Cliquez une case pour voir ses entrées."));
+        matrix.setMatrix(counts, names);
+        matrix.resize(matrix.minimumSizeHint());
+        matrix.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&matrix));
+        const QPoint at = matrix.cellRect(4, 7).center();
+        QHelpEvent help(QEvent::ToolTip, at, matrix.mapToGlobal(at));
+        QApplication::sendEvent(&matrix, &help);
+        QCOMPARE(QToolTip::text(),
+                 QStringLiteral("attendue « lettre_E », gagnante « lettre_H » : 3 entrée(s)"));
+        QToolTip::hideText();
+        QHelpEvent outside(QEvent::ToolTip, QPoint(1, 1), matrix.mapToGlobal(QPoint(1, 1)));
+        QApplication::sendEvent(&matrix, &outside);
+        QCOMPARE(QToolTip::text(), matrix.toolTip());
     }
 
     // The curve's axes count recognitions and learnings: their marks are distinct whole

@@ -2,6 +2,7 @@
 
 #include <QMouseEvent>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 
 #include "analysis_colours.h"
@@ -186,11 +187,40 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
     }
 }
 
-void ConfusionMatrixWidget::mousePressEvent(QMouseEvent* event) {
+bool ConfusionMatrixWidget::cellAt(const QPoint& point, int& expected, int& winner) const {
     const int n = int(counts_.size());
     const int c = cell();
-    const QPoint p = event->position().toPoint() - QPoint(headerWidth(), headerHeight());
-    if (n == 0 || p.x() < 0 || p.y() < 0 || p.x() >= n * c || p.y() >= n * c) return;
-    setChosen(p.y() / c, p.x() / c);
-    emit cellClicked(p.y() / c, p.x() / c);
+    const QPoint p = point - QPoint(headerWidth(), headerHeight());
+    if (n == 0 || p.x() < 0 || p.y() < 0 || p.x() >= n * c || p.y() >= n * c) return false;
+    expected = p.y() / c;
+    winner = p.x() / c;
+    return true;
+}
+
+QString ConfusionMatrixWidget::cellToolTip(int expected, int winner) const {
+    return QStringLiteral("attendue « %1 », gagnante « %2 » : %3 entrée(s)")
+        .arg(name(expected), name(winner))
+        .arg(counts_[std::size_t(expected)][std::size_t(winner)]);
+}
+
+bool ConfusionMatrixWidget::event(QEvent* event) {
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        int expected = 0;
+        int winner = 0;
+        if (cellAt(help->pos(), expected, winner)) {
+            QToolTip::showText(help->globalPos(), cellToolTip(expected, winner), this,
+                               cellRect(expected, winner));
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
+void ConfusionMatrixWidget::mousePressEvent(QMouseEvent* event) {
+    int expected = 0;
+    int winner = 0;
+    if (!cellAt(event->position().toPoint(), expected, winner)) return;
+    setChosen(expected, winner);
+    emit cellClicked(expected, winner);
 }

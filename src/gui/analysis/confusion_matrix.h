@@ -1,7 +1,8 @@
 #pragma once
 // The confusion matrix drawn as a grid: one row per expected class, one column per
 // winning class, each cell shaded by its share of the row and showing its count.
-// A click on a cell chooses it.
+// A click on a cell chooses it; the pointer over a cell tells its classes and count,
+// which small cells have no room to write.
 
 #include <QWidget>
 
@@ -16,6 +17,10 @@ class ConfusionMatrixWidget : public QWidget {
     void setChosen(int expected, int winner);
 
     QRect cellRect(int expected, int winner) const;
+    // The cell under a point; false outside the grid.
+    bool cellAt(const QPoint& point, int& expected, int& winner) const;
+    // What the pointer over a cell shows.
+    QString cellToolTip(int expected, int winner) const;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -23,6 +28,7 @@ class ConfusionMatrixWidget : public QWidget {
     void cellClicked(int expected, int winner);
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void changeEvent(QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
