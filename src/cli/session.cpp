@@ -52,7 +52,7 @@ void Session::Import(ListKind list, const std::string& path, std::size_t comingA
         model_, list, path, [this] { return InitInterval(); }, random_, comingAfter);
     // Named like the readers' own messages: among a folder's hundreds of files the
     // user must learn which one was refused.
-    if (const char* message = result.message()) throw InputRejected(path + ": " + message);
+    if (const char* message = result.message()) throw InputRejected(path + " : " + message);
 }
 
 void Session::LoadNetworkFile(const std::string& path) {

@@ -117,7 +117,7 @@ TEST_F(CliTest, AnImageOfAnotherSizeIsNamed) {
     Uniform("set/c.bmp", 8, 8);
     const CliRun run = RunCli({"evaluate", "--shapes", Path("set")});
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.ends_with("b.bmp: images must have the same size\n")) << run.err;
+    EXPECT_TRUE(run.err.ends_with("b.bmp : images must have the same size\n")) << run.err;
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
