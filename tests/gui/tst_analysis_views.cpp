@@ -268,6 +268,15 @@ class AnalysisViewsTest : public QObject {
         QCOMPARE(analysis->explanationView()->index(), 2);
         QVERIFY(
             analysis->explanationView()->findChild<QLabel*>("lbExplained")->text().contains("s02"));
+        // The map's caption gives the bound of its colours, its strongest pixel.
+        const formes::Contributions c =
+            formes::ContributionMap(f.h.model, f.h.model.Image(formes::ListKind::Shapes, 2),
+                                    f.h.model.Winner, f.h.model.RunnerUp);
+        const QStringList captions =
+            analysis->explanationView()->findChild<ExplanationPictures*>()->captions();
+        QCOMPARE(captions.size(), 4);
+        QCOMPARE(captions.last(),
+                 QStringLiteral("contributions, ±%1").arg(QLocale().toString(c.largest, 'f', 3)));
     }
 
     void aClickOnAMarginRowSelectsTheEntry() {

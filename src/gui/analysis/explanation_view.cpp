@@ -107,7 +107,9 @@ void ExplanationView::refresh() {
         {GreyImage(model, image), s->tilesAtClamp.value(verdict_.winner),
          s->tilesAtClamp.value(verdict_.runnerUp), explanation.map},
         {QStringLiteral("l'entrée"), QStringLiteral("gagnante « %1 »").arg(winnerName),
-         QStringLiteral("2e « %1 »").arg(runnerUpName), QStringLiteral("contributions")});
+         QStringLiteral("2e « %1 »").arg(runnerUpName),
+         // The map's colours reach their ends at its strongest pixel, both ways.
+         QStringLiteral("contributions, ±%1").arg(LocaleNumber(contributions_.largest, 3))});
     winner_->setText(QStringLiteral("Gagnante « %1 » : sortie %2\u00a0%, somme %3")
                          .arg(winnerName, LocaleNumber(verdict_.winnerOutput * 100.0, 2),
                               LocaleNumber(contributions_.winnerSum, 4)));

@@ -45,6 +45,7 @@ class ExplanationPictures : public QWidget {
     explicit ExplanationPictures(QWidget* parent = nullptr);
     void setPictures(const QVector<QImage>& pictures, const QStringList& captions);
     QSize sizeHint() const override;
+    const QStringList& captions() const { return captions_; }
 
   protected:
     void paintEvent(QPaintEvent* event) override;
