@@ -295,6 +295,36 @@ class AnalysisViewsTest : public QObject {
         QVERIFY(f.h.button("btnLearn")->isEnabled());
     }
 
+    // Enter on a margin row or on a thumbnail selects its entry, as a click does.
+    void enterSelectsAsAClickDoes() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->marginsView());
+        QTableView* table = analysis->marginsView()->view();
+        table->setCurrentIndex(table->model()->index(2, MarginsModel::Entry));
+        const QString label = table->model()->index(2, MarginsModel::List).data().toString();
+        QTest::keyClick(table, Qt::Key_Return);
+        const bool isClass = label.startsWith("classe");
+        QCOMPARE(f.h.window->lastListClicked(), isClass ? 0 : 1);
+        QCOMPARE(f.h.list(isClass ? "lsbLearn" : "lsbTest")->currentRow(),
+                 label.section(' ', -1).toInt());
+
+        analysis->tabs()->setCurrentWidget(analysis->resultsView());
+        ResultsView* results = analysis->resultsView();
+        const SnapshotPtr s = analysis->feed()->latest();
+        results->showCell(1, s->entries[4].winner);  // shape s01 is expected in class 1
+        QListWidget* thumbnails = results->thumbnails();
+        int row = -1;
+        for (int i = 0; i < thumbnails->count(); ++i)
+            if (thumbnails->item(i)->text() == QStringLiteral("s01")) row = i;
+        QVERIFY(row >= 0);
+        thumbnails->setCurrentRow(row);
+        QTest::keyClick(thumbnails, Qt::Key_Enter);
+        QCOMPARE(f.h.window->lastListClicked(), 1);
+        QCOMPARE(f.h.list("lsbTest")->currentRow(), 1);
+        QVERIFY(f.h.button("btnLearn")->isEnabled());
+    }
+
     // The closest calls come first (the wrong entries, then the smallest margins); a
     // click on a header sorts by that column's values, margins as numbers ("10,00 %"
     // after "9,00 %"), and a second click reverses the order.

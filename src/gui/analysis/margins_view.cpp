@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "enter_key.h"
 #include "guarded.h"
 #include "main_window.h"
 
@@ -145,6 +146,10 @@ MarginsView::MarginsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     connect(wrongOnly_, &QCheckBox::toggled, this, [filter](bool on) { filter->setWrongOnly(on); });
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
         guarded(this, main_.platform(), [&] { rowClicked(index); });
+    });
+    OnEnterKey(view_, [this] {
+        const QModelIndex current = view_->currentIndex();
+        if (current.isValid()) guarded(this, main_.platform(), [&] { rowClicked(current); });
     });
 }
 

@@ -12,6 +12,7 @@
 
 #include "analysis_pictures.h"
 #include "confusion_matrix.h"
+#include "enter_key.h"
 #include "guarded.h"
 #include "main_window.h"
 
@@ -111,6 +112,8 @@ ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     connect(matrix_, &ConfusionMatrixWidget::cellClicked, this, &ResultsView::showCell);
     connect(thumbnails_, &QListWidget::itemClicked, this,
             [this] { guarded(this, main_.platform(), [&] { thumbnailClicked(); }); });
+    OnEnterKey(thumbnails_,
+               [this] { guarded(this, main_.platform(), [&] { thumbnailClicked(); }); });
 }
 
 formes::EntrySet ResultsView::entrySet() const {
