@@ -2,17 +2,15 @@
 // about box, the message loop; exit code 0.
 
 #include <QApplication>
-#include <QIcon>
 #include <QMessageBox>
 #include <cstdlib>
 #include <exception>
 
 #include "about_box.h"
 #include "ann_model.h"
-#include "app_look.h"
+#include "application_setup.h"
 #include "main_window.h"
 #include "platform/qt_platform.h"
-#include "qt_translations.h"
 #include "worker_pool.h"
 
 int main(int argc, char* argv[]) {
@@ -22,15 +20,7 @@ int main(int argc, char* argv[]) {
         if (const auto count = formes::ParseThreadCount(threads)) formes::SetDefaultThreads(*count);
 
     QApplication app(argc, argv);
-    // No display name: Linux desktops would append it to every window's caption
-    // ("A propos — Reconnaissance de formes"). The title is given to the main window
-    // and to every message box instead.
-    QApplication::setApplicationName(QStringLiteral("formes"));
-    InstallFormesStyle(app);
-    // The program's own texts are French; the standard dialogs' follow the user's
-    // locale (LANG).
-    InstallQtTranslations(app, QLocale::system());
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/icons/formes.png")));
+    SetUpApplication(app);
 
     QtPlatform platform;
     try {

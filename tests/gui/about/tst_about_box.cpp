@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "about_box.h"
+#include "application_icon.h"
 #include "check_mark_glyph.h"
 #include "fake_platform.h"
 #include "link_label.h"
@@ -399,6 +400,11 @@ void TestAboutBox::applicationIconIsBuiltIntoTheLibrary() {
     const QImage icon(QStringLiteral(":/icons/formes.png"));
     QCOMPARE(icon.size(), QSize(64, 64));
     QVERIFY(icon.hasAlphaChannel());
+    // The windows' icon, read with the format fixed, is the one Qt makes of the file.
+    const QIcon windowIcon = ApplicationIcon();
+    QCOMPARE(windowIcon.availableSizes(), QList<QSize>{QSize(64, 64)});
+    QCOMPARE(windowIcon.pixmap(64, 64).toImage(),
+             QIcon(QStringLiteral(":/icons/formes.png")).pixmap(64, 64).toImage());
 }
 
 int main(int argc, char** argv) {

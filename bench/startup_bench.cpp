@@ -1,0 +1,75 @@
+// The window's start-up beside a bare Qt window's, for timing as whole processes
+// (one run per process; the figure is the ratio of the two programs' times):
+//   formes_startup_bench window   the program's application set-up, main window and
+//                                 hidden about box, as the program makes them
+//   formes_startup_bench bare     a plain QMainWindow with one label
+// Each quits once its window has been painted the first time: what a user waits for
+// before the window is there to use.
+
+#include <QApplication>
+#include <QEvent>
+#include <QLabel>
+#include <QMainWindow>
+#include <QTimer>
+#include <cstdio>
+#include <cstring>
+
+#include "about_box.h"
+#include "ann_model.h"
+#include "application_setup.h"
+#include "main_window.h"
+#include "platform/qt_platform.h"
+
+namespace {
+
+// Quits the application once the watched window has had its first paint event; the
+// quit is queued, so the paint pass of the whole window and its flush complete.
+class QuitAfterFirstPaint : public QObject {
+  public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && !quitting_) {
+            quitting_ = true;
+            QTimer::singleShot(0, qApp, &QApplication::quit);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    bool quitting_ = false;
+};
+
+int RunBare(QApplication& app) {
+    QMainWindow window;
+    window.setWindowTitle(QStringLiteral("Reconnaissance de formes"));
+    window.setCentralWidget(new QLabel(QStringLiteral("Classes")));
+    QuitAfterFirstPaint quit;
+    window.installEventFilter(&quit);
+    window.show();
+    return app.exec();
+}
+
+int RunWindow(QApplication& app) {
+    SetUpApplication(app);
+    QtPlatform platform;
+    formes::AnnModel model;
+    TF window(model, platform);
+    TForm2 about(platform);
+    window.setAboutBox(&about);
+    QuitAfterFirstPaint quit;
+    window.installEventFilter(&quit);
+    window.show();
+    return app.exec();
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    const bool bare = argc == 2 && std::strcmp(argv[1], "bare") == 0;
+    const bool formesWindow = argc == 2 && std::strcmp(argv[1], "window") == 0;
+    if (!bare && !formesWindow) {
+        std::fprintf(stderr, "usage: formes_startup_bench window|bare\n");
+        return 2;
+    }
+    QApplication app(argc, argv);
+    return bare ? RunBare(app) : RunWindow(app);
+}
