@@ -1,7 +1,7 @@
 // The window's start-up beside a bare Qt window's, for timing as whole processes
 // (one run per process; the figure is the ratio of the two programs' times):
-//   formes_startup_bench window   the program's application set-up, main window and
-//                                 hidden about box, as the program makes them
+//   formes_startup_bench window   the program's application set-up and windows, as
+//                                 the program makes them
 //   formes_startup_bench bare     a plain QMainWindow with one label
 // Each quits once its window has been painted the first time: what a user waits for
 // before the window is there to use.
@@ -14,11 +14,10 @@
 #include <cstdio>
 #include <cstring>
 
-#include "about_box.h"
 #include "ann_model.h"
 #include "application_setup.h"
-#include "main_window.h"
 #include "platform/qt_platform.h"
+#include "program_windows.h"
 
 namespace {
 
@@ -52,12 +51,10 @@ int RunWindow(QApplication& app) {
     SetUpApplication(app);
     QtPlatform platform;
     formes::AnnModel model;
-    TF window(model, platform);
-    TForm2 about(platform);
-    window.setAboutBox(&about);
+    ProgramWindows windows(model, platform);
     QuitAfterFirstPaint quit;
-    window.installEventFilter(&quit);
-    window.show();
+    windows.mainWindow().installEventFilter(&quit);
+    windows.mainWindow().show();
     return app.exec();
 }
 

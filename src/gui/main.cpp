@@ -1,16 +1,15 @@
-// The program: the application object with its title, the main window, the hidden
-// about box, the message loop; exit code 0.
+// The program: the application object with its title, the windows, the message loop;
+// exit code 0.
 
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdlib>
 #include <exception>
 
-#include "about_box.h"
 #include "ann_model.h"
 #include "application_setup.h"
-#include "main_window.h"
 #include "platform/qt_platform.h"
+#include "program_windows.h"
 #include "worker_pool.h"
 
 int main(int argc, char* argv[]) {
@@ -25,10 +24,8 @@ int main(int argc, char* argv[]) {
     QtPlatform platform;
     try {
         formes::AnnModel model;
-        TF F(model, platform);
-        TForm2 Form2(platform);
-        F.setAboutBox(&Form2);
-        F.show();
+        ProgramWindows windows(model, platform);
+        windows.mainWindow().show();
         app.exec();
     } catch (const std::exception& error) {
         // A failure while the windows are created is shown like any other.

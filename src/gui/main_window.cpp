@@ -278,7 +278,7 @@ void TF::Button1Click() {
 }
 
 void TF::Button2Click() {
-    if (aboutBox_) aboutBox_->exec();
+    if (aboutBox_) aboutBox_()->exec();
 }
 
 void TF::Button3Click() { close(); }

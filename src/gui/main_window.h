@@ -40,8 +40,9 @@ class TF : public QWidget {
     TF(formes::AnnModel& model, Platform& platform, QWidget* parent = nullptr);
     ~TF() override;
 
-    // "a propos" shows this box modally; without one the button does nothing.
-    void setAboutBox(QDialog* aboutBox) { aboutBox_ = aboutBox; }
+    // "a propos" shows the box this gives modally, asking for it at each press (so
+    // that it can be made when first needed); without one the button does nothing.
+    void setAboutBox(std::function<QDialog*()> aboutBox) { aboutBox_ = std::move(aboutBox); }
     // The folder that "aide" looks in for aide.html; the program's own by default.
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
@@ -218,7 +219,7 @@ class TF : public QWidget {
     formes::AnnModel& model_;
     Platform& platform_;
     formes::RandomSource random_;
-    QDialog* aboutBox_ = nullptr;
+    std::function<QDialog*()> aboutBox_;
     AnalysisWindow* analysis_ = nullptr;
     QString programFolder_;
     formes::History history_;

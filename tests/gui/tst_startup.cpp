@@ -22,8 +22,10 @@
 #include <QTranslator>
 #include <cmath>
 
+#include "about_box.h"
 #include "gui_test_main.h"
 #include "list_delegates.h"
+#include "program_windows.h"
 #include "qt_translations.h"
 #include "window_harness.h"
 
@@ -364,7 +366,7 @@ class StartupTest : public QObject {
     void aboutShowsTheBoxModally() {
         WindowHarness h;
         QDialog box;
-        h.window->setAboutBox(&box);
+        h.window->setAboutBox([&] { return &box; });
         bool wasModal = false;
         QTimer::singleShot(0, &box, [&] {
             wasModal = box.isVisible() && box.isModal();
@@ -374,6 +376,37 @@ class StartupTest : public QObject {
         QVERIFY(wasModal);
         QVERIFY(!box.isVisible());
         QVERIFY(h.window->isVisible());
+    }
+
+    // The program's about box is made at the first "a propos", not at start, and the
+    // same box comes back at the next press, where the user left it.
+    void theProgramsAboutBoxIsMadeWhenFirstAskedForAndKept() {
+        formes::AnnModel model;
+        FakePlatform platform;
+        ProgramWindows windows(model, platform);
+        windows.mainWindow().show();
+        QVERIFY(!windows.aboutBox());
+        auto* aboutButton = windows.mainWindow().findChild<QPushButton*>("Button2");
+        TForm2* first = nullptr;
+        QTimer::singleShot(0, qApp, [&] {
+            first = windows.aboutBox();
+            if (first) {
+                first->move(300, 250);
+                first->reject();
+            }
+        });
+        QTest::mouseClick(aboutButton, Qt::LeftButton);
+        QVERIFY(first);
+        TForm2* second = nullptr;
+        QPoint secondPlace;
+        QTimer::singleShot(0, qApp, [&] {
+            second = windows.aboutBox();
+            secondPlace = second->pos();
+            second->reject();
+        });
+        QTest::mouseClick(aboutButton, Qt::LeftButton);
+        QCOMPARE(second, first);
+        QCOMPARE(secondPlace, QPoint(300, 250));
     }
 
     void quitClosesTheWindow() {
