@@ -2,7 +2,7 @@
 // (one run per process; the figure is the ratio of the two programs' times):
 //   formes_startup_bench window   the program's application set-up and windows, as
 //                                 the program makes them
-//   formes_startup_bench bare     a plain QMainWindow with one label
+//   formes_startup_bench bare     a plain QMainWindow of the same size with one label
 // Each quits once its window has been painted the first time: what a user waits for
 // before the window is there to use.
 
@@ -41,6 +41,8 @@ int RunBare(QApplication& app) {
     QMainWindow window;
     window.setWindowTitle(QStringLiteral("Reconnaissance de formes"));
     window.setCentralWidget(new QLabel(QStringLiteral("Classes")));
+    // The main window's size: the same pixels to allocate, paint and flush.
+    window.resize(TF::kFormWidth, TF::kFormHeight);
     QuitAfterFirstPaint quit;
     window.installEventFilter(&quit);
     window.show();

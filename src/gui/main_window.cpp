@@ -81,14 +81,18 @@ TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
         figure->setPalette(palette);
     }
 
-    // The preview's frame and the help/quit box stand on the workspace grey.
-    ui->Shape1->setStyleSheet(
-        QStringLiteral("QFrame#Shape1 { background-color: %1; border: 1px solid black; }")
-            .arg(kWorkspaceColour.name()));
+    // The preview's frame and the help/quit box stand on the workspace grey; the
+    // frame's plain box is drawn in black. (A style sheet would give the same pixels,
+    // at the price of Qt's style sheet machinery at every start.)
     QPalette workspace = ui->Panel13->palette();
     workspace.setColor(QPalette::Window, kWorkspaceColour);
     ui->Panel13->setPalette(workspace);
     ui->Panel13->setAutoFillBackground(true);
+    QPalette preview = ui->Shape1->palette();
+    preview.setColor(QPalette::Window, kWorkspaceColour);
+    preview.setColor(QPalette::WindowText, Qt::black);
+    ui->Shape1->setPalette(preview);
+    ui->Shape1->setAutoFillBackground(true);
 
     for (QLabel* label : {ui->Label3, ui->Label1, ui->Label2, ui->Label7, ui->Label11, ui->Label9,
                           ui->Label13, ui->lbSize, ui->Label12, ui->Label14})
