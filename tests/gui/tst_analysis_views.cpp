@@ -5,18 +5,21 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QProcess>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
 #include <QToolTip>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 #include "analysis/analysis_feed.h"
 #include "analysis/analysis_pictures.h"
@@ -30,8 +33,8 @@
 #include "analysis/margins_view.h"
 #include "analysis/results_view.h"
 #include "analysis/weights_view.h"
+#include "cli_json.h"
 #include "gui_test_main.h"
-#include "json_reader.h"
 #include "model_bytes.h"
 #include "network_file.h"
 #include "window_harness.h"
@@ -236,6 +239,28 @@ class AnalysisViewsTest : public QObject {
             QCOMPARE(rows[k + 1][2].toFloat(), outputs[std::size_t(k)]);
             QCOMPARE(rows[k + 1][3] == "gagnante", k == drawing->bars()->winner());
         }
+    }
+
+    // An export that cannot be written says which file and why, and leaves what is
+    // there as it was.
+    void anExportThatCannotBeWrittenSaysWhy() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        ResultsView* results = analysis->resultsView();
+        const QString folder = f.h.folder.filePath("dossier.csv");
+        QVERIFY(QDir().mkdir(folder));
+        const QString missing = f.h.folder.filePath("absent/r.png");
+        f.h.platform.saveAnswers << folder << missing;
+        QVERIFY(results->exportTable());
+        QVERIFY(results->exportPicture());
+        const auto reason = [](int error) { return QString::fromLocal8Bit(std::strerror(error)); };
+        QCOMPARE(f.h.platform.messages,
+                 (QStringList{
+                     QStringLiteral("impossible d'écrire %1 (%2)").arg(folder, reason(EISDIR)),
+                     QStringLiteral("impossible d'écrire %1 (%2)").arg(missing, reason(ENOENT))}));
+        QVERIFY(QFileInfo(folder).isDir());
+        QVERIFY(QDir(folder).isEmpty());
+        QVERIFY(!QFileInfo::exists(f.h.folder.filePath("absent")));
     }
 
     void aClickOnAConfusionCellListsItsEntriesAndAThumbnailSelectsOne() {
@@ -735,16 +760,9 @@ class AnalysisViewsTest : public QObject {
         Fixture f;
         const QString ann = f.h.folder.filePath("n.ann");
         QVERIFY(formes::SaveNetwork(f.h.model, ann.toStdString()).saved);
-        QStringList arguments{"analyse"};
-        for (const QString& c : f.classes) arguments << "--class" << c;
-        for (const QString& s : f.shapes) arguments << "--shape" << s;
-        arguments << "--ann" << ann;
-        QProcess cli;
-        cli.start(QStringLiteral(FORMES_CLI_PATH), arguments);
-        QVERIFY(cli.waitForFinished(20000));
-        QCOMPARE(cli.exitCode(), 0);
-        const formes::clitest::JsonValue json =
-            formes::clitest::ParseJson(cli.readAllStandardOutput().toStdString());
+        formes::clitest::JsonValue json;
+        RunCli(WithFiles({"analyse"}, f.classes, f.shapes) << "--ann" << ann, json);
+        if (QTest::currentTestFailed()) return;
 
         AnalysisWindow* analysis = f.open();
         analysis->tabs()->setCurrentWidget(analysis->resultsView());

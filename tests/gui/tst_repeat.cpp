@@ -4,7 +4,6 @@
 
 #include <QCheckBox>
 #include <QLabel>
-#include <QProcess>
 #include <QProgressBar>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -14,9 +13,9 @@
 #include "analysis/analysis_window.h"
 #include "analysis/repeat_view.h"
 #include "auto_learning.h"
+#include "cli_json.h"
 #include "evaluation.h"
 #include "gui_test_main.h"
-#include "json_reader.h"
 #include "repeated_runs.h"
 #include "window_harness.h"
 
@@ -126,24 +125,12 @@ class RepeatTest : public QObject {
 
         for (int row = 0; row < 4; ++row) {
             const int seed = 7 + row;
-            QStringList arguments{"auto",
-                                  "--seed",
-                                  QString::number(seed),
-                                  "--include-shapes",
-                                  "--stop",
-                                  "margin",
-                                  "--threshold",
-                                  "60",
-                                  "--max-steps",
-                                  QString::number(cap)};
-            for (const QString& c : classes) arguments << "--class" << c;
-            for (const QString& s : shapes) arguments << "--shape" << s;
-            QProcess cli;
-            cli.start(QStringLiteral(FORMES_CLI_PATH), arguments);
-            QVERIFY(cli.waitForFinished(20000));
-            QCOMPARE(cli.exitCode(), 0);
-            const formes::clitest::JsonValue json =
-                formes::clitest::ParseJson(cli.readAllStandardOutput().toStdString());
+            formes::clitest::JsonValue json;
+            RunCli(WithFiles({"auto", "--seed", QString::number(seed), "--include-shapes", "--stop",
+                              "margin", "--threshold", "60", "--max-steps", QString::number(cap)},
+                             classes, shapes),
+                   json);
+            if (QTest::currentTestFailed()) return;
             QCOMPARE(h.cell(row, 0), QString::number(seed));
             QCOMPARE(h.cell(row, 1), QString::number(json["learnings"].Integer()));
             QCOMPARE(h.cell(row, 2), QString::number(json["recognitions"].Integer()));

@@ -1,12 +1,17 @@
 #include "view_exports.h"
 
+#include <QBuffer>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
-#include <QSaveFile>
+#include <cerrno>
+#include <cstring>
+#include <span>
 
 #include "guarded.h"
 #include "main_window.h"
 #include "platform/platform.h"
+#include "regular_file.h"
 
 ExportableView::ExportableView(QWidget& widget, TF& main) : widget_(widget), window_(main) {}
 
@@ -24,29 +29,43 @@ void ExportableView::addExportButtons(QHBoxLayout* row) {
 }
 
 bool ExportableView::exportPicture() {
-    SaveFileRequest request;
-    request.filters = {{QStringLiteral("image PNG (*.png)"), QStringLiteral("*.png")}};
-    request.defaultSuffix = QStringLiteral("png");
-    const QString file = window_.platform().saveFile(&widget_, request);
-    if (file.isEmpty()) return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || !picture().save(&out, "PNG") || !out.commit())
-        window_.platform().showMessage(&widget_,
-                                       QStringLiteral("impossible d'écrire %1").arg(file));
-    return true;
+    return exportFile(QStringLiteral("image PNG (*.png)"), QStringLiteral("png"), [this] {
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        picture().save(&buffer, "PNG");
+        return bytes;
+    });
 }
 
 bool ExportableView::exportTable() {
+    return exportFile(QStringLiteral("tableau CSV (*.csv)"), QStringLiteral("csv"),
+                      [this] { return CsvText(table()).toUtf8(); });
+}
+
+bool ExportableView::exportFile(const QString& filter, const QString& suffix,
+                                const std::function<QByteArray()>& contents) {
     SaveFileRequest request;
-    request.filters = {{QStringLiteral("tableau CSV (*.csv)"), QStringLiteral("*.csv")}};
-    request.defaultSuffix = QStringLiteral("csv");
+    request.filters = {{filter, QStringLiteral("*.") + suffix}};
+    request.defaultSuffix = suffix;
     const QString file = window_.platform().saveFile(&widget_, request);
     if (file.isEmpty()) return false;
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(CsvText(table()).toUtf8()) < 0 ||
-        !out.commit())
-        window_.platform().showMessage(&widget_,
-                                       QStringLiteral("impossible d'écrire %1").arg(file));
+    // Written as networks are: the old file or the whole new one, never a part, and
+    // the system's reason when it fails (a full disk is not a read-only folder).
+    const QByteArray bytes = contents();
+    errno = 0;
+    const bool written =
+        !bytes.isEmpty() && formes::ReplaceRegularFile(
+                                QFile::encodeName(file).toStdString(),
+                                std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                          std::size_t(bytes.size())));
+    if (!written) {
+        const int reason = errno;
+        QString message = QStringLiteral("impossible d'écrire %1").arg(file);
+        if (reason != 0)
+            message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(reason)));
+        window_.platform().showMessage(&widget_, message);
+    }
     return true;
 }
 

@@ -3,9 +3,11 @@
 // file and its table as a CSV file, each through a button at the right of the view's
 // row of buttons.
 
+#include <QByteArray>
 #include <QImage>
 #include <QList>
 #include <QStringList>
+#include <functional>
 
 class QHBoxLayout;
 class QWidget;
@@ -24,7 +26,8 @@ class ExportableView {
     virtual QList<QStringList> table() const = 0;  // the header row first
 
     // Asks for a file name and writes the picture or the table; false when the
-    // dialog was cancelled. A file that cannot be written is reported.
+    // dialog was cancelled. A file that cannot be written is reported with the
+    // system's reason; the file is then as it was.
     bool exportPicture();
     bool exportTable();
 
@@ -33,6 +36,11 @@ class ExportableView {
     void addExportButtons(QHBoxLayout* row);
 
   private:
+    // Asks for a file of the one `filter` and writes what `contents` gives; a refusal
+    // names the file and the system's reason.
+    bool exportFile(const QString& filter, const QString& suffix,
+                    const std::function<QByteArray()>& contents);
+
     QWidget& widget_;
     TF& window_;
 };
