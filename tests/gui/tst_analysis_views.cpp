@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
@@ -318,6 +319,36 @@ class AnalysisViewsTest : public QObject {
         QCOMPARE(f.h.list(isClass ? "lsbLearn" : "lsbTest")->currentRow(), index);
         QCOMPARE(f.h.window->lastListClicked(), isClass ? 0 : 1);
         QVERIFY(f.h.button("btnLearn")->isEnabled());
+    }
+
+    // The row a user chose stays chosen, on its entry, while new weights move the rows:
+    // a learning step of the chosen entry, and new weights for the whole network.
+    void aChosenMarginRowStaysOnItsEntryThroughUpdates() {
+        Fixture f;
+        AnalysisWindow* analysis = f.open();
+        analysis->tabs()->setCurrentWidget(analysis->marginsView());
+        QTableView* table = analysis->marginsView()->view();
+        const int row = table->model()->rowCount() - 2;
+        const QString label = table->model()->index(row, MarginsModel::List).data().toString();
+        // Three rows tall: the chosen row is out of sight once the user scrolls back up.
+        table->setFixedHeight(table->horizontalHeader()->height() + 3 * table->rowHeight(0) +
+                              2 * table->frameWidth());
+        table->scrollTo(table->model()->index(row, 1));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                          table->visualRect(table->model()->index(row, 1)).center());
+        table->scrollToTop();
+        for (const char* button : {"btnLearn", "btnInitialize"}) {
+            const quint64 serial = analysis->feed()->latest()->serial;
+            QTest::mouseClick(f.h.button(button), Qt::LeftButton);
+            QTRY_VERIFY(analysis->feed()->latest()->serial > serial);
+            Fixture::settle(analysis);
+            const QModelIndexList chosen =
+                table->selectionModel()->selectedRows(MarginsModel::List);
+            QCOMPARE(chosen.size(), 1);
+            QCOMPARE(chosen.first().data().toString(), label);
+            QCOMPARE(table->currentIndex().row(), chosen.first().row());
+            QCOMPARE(table->verticalScrollBar()->value(), 0);  // the view did not chase it
+        }
     }
 
     // Enter on a margin row or on a thumbnail selects its entry, as a click does.

@@ -7,6 +7,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "enter_key.h"
 #include "guarded.h"
@@ -155,7 +157,26 @@ MarginsView::MarginsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
 
 void MarginsView::refresh() {
     const int rowsBefore = model_->rowCount();
+    // A reset forgets the chosen row: it is found again by its entry, wherever the new
+    // margins sort it, so that live updates do not take it from the user.
+    const QModelIndex current = view_->currentIndex();
+    std::optional<std::pair<formes::ListKind, std::int32_t>> chosen;
+    if (const formes::EntryVerdict* e = model_->entryAt(sorted_->mapToSource(current).row());
+        e && view_->selectionModel()->isRowSelected(current.row()))
+        chosen = std::pair(e->list, e->index);
     model_->setSnapshot(snapshot());
+    for (int row = 0; chosen && row < model_->rowCount(); ++row) {
+        const formes::EntryVerdict* e = model_->entryAt(row);
+        if (std::pair(e->list, e->index) != *chosen) continue;
+        const QModelIndex index = sorted_->mapFromSource(model_->index(row, current.column()));
+        if (!index.isValid()) break;
+        // Where the user scrolled stays: the view does not chase the row.
+        view_->setAutoScroll(false);
+        view_->selectionModel()->setCurrentIndex(
+            index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        view_->setAutoScroll(true);
+        break;
+    }
     // Measuring every row's texts would cost a run more than the rest of the view:
     // the widths follow the first rows, and only when the table changes shape.
     if (model_->rowCount() != rowsBefore) view_->resizeColumnsToContents();
