@@ -67,6 +67,9 @@ RepeatView::RepeatView(TF& mainWindow, QWidget* parent)
     table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
 
     auto* form = new QFormLayout;
+    // Numbers of a few digits: their fields keep their own width, left under the captions'
+    // column, instead of spanning the window.
+    form->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     form->addRow(QStringLiteral("essais"), runs_);
     form->addRow(QStringLiteral("première graine"), firstSeed_);
     form->addRow(QStringLiteral("pas max. par essai"), stepCap_);
