@@ -100,12 +100,7 @@ void CurveView::refresh() {
     chart_->update();
 }
 
-QImage CurveView::picture() const {
-    QImage image(chart_->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    chart_->render(&image);
-    return image;
-}
+QImage CurveView::picture() const { return WidgetPicture(*chart_); }
 
 QList<QStringList> CurveView::table() const {
     QList<QStringList> rows{{"reconnaissances", "apprentissages", "taux_classes", "taux_formes"}};

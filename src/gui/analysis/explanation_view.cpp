@@ -141,10 +141,7 @@ QString ExplanationView::sumsText() const {
 }
 
 QImage ExplanationView::picture() const {
-    QImage image(pictures_->size(), QImage::Format_RGB32);
-    image.fill(palette().color(QPalette::Window));
-    pictures_->render(&image);
-    return image;
+    return WidgetPicture(*pictures_, palette().color(QPalette::Window));
 }
 
 QList<QStringList> ExplanationView::table() const {

@@ -122,12 +122,7 @@ void HistoryView::jumpToSelected() {
     if (row >= 0) act([&] { main_.jumpToPoint(std::size_t(row)); });
 }
 
-QImage HistoryView::picture() const {
-    QImage image(table_->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    table_->render(&image);
-    return image;
-}
+QImage HistoryView::picture() const { return WidgetPicture(*table_); }
 
 QList<QStringList> HistoryView::table() const {
     QList<QStringList> rows{{"point", "quoi", "quand", "trouve_moy", "ecart_moy", "ecart2_moy",

@@ -187,12 +187,7 @@ void MarginsView::rowClicked(const QModelIndex& index) {
     if (entry) main_.selectEntry(entry->list, entry->index);
 }
 
-QImage MarginsView::picture() const {
-    QImage image(view_->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    view_->render(&image);
-    return image;
-}
+QImage MarginsView::picture() const { return WidgetPicture(*view_); }
 
 QList<QStringList> MarginsView::table() const {
     QList<QStringList> rows{{"rang", "entree", "nom", "attendue", "gagnante", "deuxieme",

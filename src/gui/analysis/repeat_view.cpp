@@ -102,12 +102,7 @@ RepeatView::RepeatView(TF& mainWindow, QWidget* parent)
     updateActions();
 }
 
-QImage RepeatView::picture() const {
-    QImage image(table_->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    table_->render(&image);
-    return image;
-}
+QImage RepeatView::picture() const { return WidgetPicture(*table_); }
 
 QList<QStringList> RepeatView::table() const {
     QList<QStringList> rows{{"graine", "apprentissages", "reconnaissances", "fin", "trouve_moy",

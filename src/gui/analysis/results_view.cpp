@@ -221,12 +221,7 @@ void ResultsView::thumbnailClicked() {
                       item->data(kIndexRole).toInt());
 }
 
-QImage ResultsView::picture() const {
-    QImage image(matrix_->size(), QImage::Format_RGB32);
-    image.fill(Qt::white);
-    matrix_->render(&image);
-    return image;
-}
+QImage ResultsView::picture() const { return WidgetPicture(*matrix_); }
 
 QList<QStringList> ResultsView::table() const {
     const SnapshotPtr s = snapshot();

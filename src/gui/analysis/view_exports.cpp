@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QWidget>
 #include <cerrno>
 #include <cstring>
 #include <span>
@@ -67,6 +68,13 @@ bool ExportableView::exportFile(const QString& filter, const QString& suffix,
         window_.platform().showMessage(&widget_, message);
     }
     return true;
+}
+
+QImage WidgetPicture(QWidget& widget, const QColor& background) {
+    QImage image(widget.size(), QImage::Format_RGB32);
+    image.fill(background);
+    widget.render(&image);
+    return image;
 }
 
 QString CsvText(const QList<QStringList>& rows) {

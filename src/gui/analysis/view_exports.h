@@ -4,6 +4,7 @@
 // row of buttons.
 
 #include <QByteArray>
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QStringList>
@@ -44,6 +45,9 @@ class ExportableView {
     QWidget& widget_;
     TF& window_;
 };
+
+// What `widget` shows, drawn on `background`: the picture most views export.
+QImage WidgetPicture(QWidget& widget, const QColor& background = Qt::white);
 
 // The CSV text of a table: fields with commas, quotes or line breaks quoted.
 QString CsvText(const QList<QStringList>& rows);

@@ -87,10 +87,7 @@ void WeightsView::pointed(int neuron, int x, int y) {
 }
 
 QImage WeightsView::picture() const {
-    QImage image(tiles_->size(), QImage::Format_RGB32);
-    image.fill(palette().color(QPalette::Window));
-    tiles_->render(&image);
-    return image;
+    return WidgetPicture(*tiles_, palette().color(QPalette::Window));
 }
 
 QList<QStringList> WeightsView::table() const {
