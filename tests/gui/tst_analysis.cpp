@@ -46,37 +46,32 @@ class AnalysisTest : public QObject {
         QCOMPARE(h.list("lsbLearn")->count(), 3);
     }
 
-    void remembersItsSizeAndPlace() {
-        QRect left;
-        {
-            WindowHarness h;
-            h.window->openAnalysis();
-            AnalysisWindow* analysis = h.window->analysisWindow();
-            analysis->move(140, 90);
-            analysis->resize(700, 480);
-            QTest::qWait(20);
-            left = analysis->geometry();
-            analysis->close();
-        }
-        WindowHarness h;
-        h.window->openAnalysis();
-        QCOMPARE(h.window->analysisWindow()->geometry(), left);
+    // The size and place are kept whether the window was closed itself or the
+    // program quit with it still open ("quitter", the usual way out).
+    void remembersItsSizeAndPlace_data() {
+        QTest::addColumn<bool>("quitWithItOpen");
+        QTest::addColumn<QRect>("place");
+        QTest::newRow("closed") << false << QRect(140, 90, 700, 480);
+        QTest::newRow("quit with it open") << true << QRect(170, 60, 720, 500);
     }
-
-    // The usual way out: "quitter" with the analysis window still open. Its place is
-    // kept all the same, though it never was closed itself.
-    void remembersItsPlaceWhenTheProgramQuitsWithItOpen() {
+    void remembersItsSizeAndPlace() {
+        QFETCH(bool, quitWithItOpen);
+        QFETCH(QRect, place);
         QRect left;
         {
             WindowHarness h;
             h.window->openAnalysis();
             AnalysisWindow* analysis = h.window->analysisWindow();
-            analysis->move(170, 60);
-            analysis->resize(720, 500);
+            analysis->move(place.topLeft());
+            analysis->resize(place.size());
             QTest::qWait(20);
             left = analysis->geometry();
-            QTest::mouseClick(h.button("Button3"), Qt::LeftButton);
-            QVERIFY(!h.window->isVisible());
+            if (quitWithItOpen) {
+                QTest::mouseClick(h.button("Button3"), Qt::LeftButton);
+                QVERIFY(!h.window->isVisible());
+            } else {
+                analysis->close();
+            }
         }
         WindowHarness h;
         h.window->openAnalysis();
