@@ -242,6 +242,32 @@ class AnalysisViewsTest : public QObject {
         }
     }
 
+    // With many classes the matrix keeps cells a pointer can hit and scrolls, every
+    // cell in it, and the window's least size stays what it is with a few classes
+    // (it used to grow by six pixels a class, past the screen's bottom).
+    void manyClassesScrollTheMatrixInsteadOfGrowingTheWindow() {
+        Fixture few;
+        const QSize fewLeast = few.open()->minimumSizeHint();
+        WindowHarness h;
+        QStringList classes;
+        for (int k = 0; k < 120; ++k)
+            classes << h.writePlain(QStringLiteral("k%1.bmp").arg(k, 3, 10, QLatin1Char('0')), 2, 2,
+                                    std::uint8_t(2 * k));
+        h.addClasses(classes);
+        h.window->openAnalysis();
+        AnalysisWindow* analysis = h.window->analysisWindow();
+        Fixture::settle(analysis);
+        analysis->tabs()->setCurrentWidget(analysis->resultsView());
+        QCoreApplication::processEvents();
+        QVERIFY2(analysis->minimumSizeHint().height() <= fewLeast.height(),
+                 qPrintable(QStringLiteral("%1 > %2")
+                                .arg(analysis->minimumSizeHint().height())
+                                .arg(fewLeast.height())));
+        ConfusionMatrixWidget* matrix = analysis->resultsView()->matrix();
+        QVERIFY(matrix->height() >= matrix->minimumSizeHint().height());
+        QVERIFY(matrix->rect().contains(matrix->cellRect(119, 119)));
+    }
+
     // An export that cannot be written says which file and why, and leaves what is
     // there as it was.
     void anExportThatCannotBeWrittenSaysWhy() {

@@ -69,9 +69,16 @@ int ConfusionMatrixWidget::headerHeight() const {
     return fontMetrics().height() + names + 2 * kMargin;
 }
 
+int ConfusionMatrixWidget::bottomMargin() const {
+    // The last row's name is centred on its row: half a line of it hangs below the
+    // smallest cells.
+    return std::max(kMargin, fontMetrics().height() / 2 + 1);
+}
+
 int ConfusionMatrixWidget::cell() const {
     const int n = std::max<int>(int(counts_.size()), 1);
-    const int room = std::min(width() - headerWidth(), height() - headerHeight()) - kMargin;
+    const int room =
+        std::min(width() - headerWidth() - kMargin, height() - headerHeight() - bottomMargin());
     return std::clamp(room / n, kSmallestCell, kLargestCell);
 }
 
@@ -83,13 +90,13 @@ QRect ConfusionMatrixWidget::cellRect(int expected, int winner) const {
 QSize ConfusionMatrixWidget::sizeHint() const {
     const int n = std::max<int>(int(counts_.size()), 1);
     const int c = std::clamp(360 / n, kSmallestCell, kLargestCell);
-    return {headerWidth() + n * c + kMargin, headerHeight() + n * c + kMargin};
+    return {headerWidth() + n * c + kMargin, headerHeight() + n * c + bottomMargin()};
 }
 
 QSize ConfusionMatrixWidget::minimumSizeHint() const {
     const int n = std::max<int>(int(counts_.size()), 1);
     return {headerWidth() + n * kSmallestCell + kMargin,
-            headerHeight() + n * kSmallestCell + kMargin};
+            headerHeight() + n * kSmallestCell + bottomMargin()};
 }
 
 void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {

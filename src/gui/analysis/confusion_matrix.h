@@ -37,6 +37,7 @@ class ConfusionMatrixWidget : public QWidget {
     int cell() const;
     int headerWidth() const { return headerWidth_; }
     int headerHeight() const;
+    int bottomMargin() const;
     // Whether the columns' names are drawn upright, being wider than a cell can be.
     bool namesStandUp() const;
     QString name(int k) const;

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -97,7 +98,14 @@ ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     thumbnails_->setSpacing(4);
     thumbnails_->setToolTip(
         QStringLiteral("Cliquez une entrée pour la choisir dans la fenêtre principale."));
-    rightLayout->addWidget(matrix_, 3);
+    // Many classes make the matrix taller than a screen at its smallest cells: it
+    // scrolls then, and the window's least size does not grow with the classes.
+    auto* matrixArea = new QScrollArea(right);
+    matrixArea->setObjectName(QStringLiteral("saConfusion"));
+    matrixArea->setFrameShape(QFrame::NoFrame);
+    matrixArea->setWidgetResizable(true);
+    matrixArea->setWidget(matrix_);
+    rightLayout->addWidget(matrixArea, 3);
     rightLayout->addWidget(cellTitle_);
     rightLayout->addWidget(thumbnails_, 1);
     splitter->addWidget(perClass_);
