@@ -65,6 +65,7 @@ HistoryView::HistoryView(TF& mainWindow, QWidget* parent)
     table_->verticalHeader()->hide();
     // Rows of one height, so that a long history scrolls without measuring each row.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setSectionResizeMode(HistoryTable::What, QHeaderView::Stretch);
     table_->setColumnWidth(HistoryTable::Mark, 24);
     table_->installEventFilter(new EnterFilter(this));

@@ -61,6 +61,7 @@ RepeatView::RepeatView(TF& mainWindow, QWidget* parent)
                                        QStringLiteral("ecart 2° moy."),
                                        QStringLiteral("ecart 2° min.")});
     table_->verticalHeader()->hide();
+    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->setSelectionBehavior(QAbstractItemView::SelectRows);
     table_->setSelectionMode(QAbstractItemView::SingleSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);

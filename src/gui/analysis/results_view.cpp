@@ -76,6 +76,7 @@ ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     perClass_->setHorizontalHeaderLabels({QStringLiteral("classe"), QStringLiteral("entrées"),
                                           QStringLiteral("justes"), QStringLiteral("taux")});
     perClass_->verticalHeader()->hide();
+    perClass_->verticalHeader()->setDefaultSectionSize(perClass_->fontMetrics().height() + 6);
     perClass_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     perClass_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     perClass_->setSelectionBehavior(QAbstractItemView::SelectRows);
