@@ -1,6 +1,7 @@
 #include "network_file.h"
 
 #include <bit>
+#include <cerrno>
 #include <vector>
 
 #include "regular_file.h"
@@ -77,7 +78,8 @@ SaveResult SaveNetwork(const AnnModel& model, const std::string& path) {
     for (std::size_t i = 0; i < floats; ++i)
         WriteLittle32(bytes, std::bit_cast<std::uint32_t>(model.Weights[i]));
 
-    if (!ReplaceRegularFile(path, bytes)) return {false, "impossible d'écrire " + path};
+    errno = 0;
+    if (!ReplaceRegularFile(path, bytes)) return {false, WriteRefusal(path, errno)};
     return {};
 }
 

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <utility>
@@ -194,6 +195,12 @@ bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> b
     }
     FlushFolder(folder);
     return true;
+}
+
+std::string WriteRefusal(const std::string& path, int error) {
+    std::string message = "impossible d'écrire " + path;
+    if (error != 0) message.append(" (").append(std::strerror(error)).append(")");
+    return message;
 }
 
 }  // namespace formes

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 
 #include "cli_fixtures.h"
 
@@ -187,7 +189,7 @@ TEST_F(CliAnalysis, ReportFilesAreReplacedWholeAndNothingBesideThem) {
 
     const CliRun run = RunCli(Concat({"report", "--html", html, "--csv", csv}, Inputs()));
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "cannot write " + csv + "\n");
+    EXPECT_EQ(run.err, "cannot write " + csv + " (" + std::strerror(EEXIST) + ")\n");
     EXPECT_NE(ReadText(html).find("</html>"), std::string::npos);
     EXPECT_EQ(fs::status(html).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write);

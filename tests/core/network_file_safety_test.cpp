@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -25,6 +26,7 @@
 #include "model_bytes.h"
 #include "network_file.h"
 #include "random_weights.h"
+#include "regular_file.h"
 #include "test_files.h"
 
 namespace formes {
@@ -74,6 +76,7 @@ class NetworkFileOnDisk : public ::testing::Test {
 struct Occupant {
     const char* name;
     std::function<void(const std::string& path, const fs::path& dir)> make;
+    int saveError;  // the system's reason a save gives
 };
 
 void PrintTo(const Occupant& o, std::ostream* os) { *os << o.name; }
@@ -81,19 +84,22 @@ void PrintTo(const Occupant& o, std::ostream* os) { *os << o.name; }
 std::vector<Occupant> NonRegularOccupants() {
     return {
         {"Fifo",
-         [](const std::string& p, const fs::path&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); }},
-        {"Folder", [](const std::string& p, const fs::path&) { fs::create_directory(p); }},
+         [](const std::string& p, const fs::path&) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+         EEXIST},
+        {"Folder", [](const std::string& p, const fs::path&) { fs::create_directory(p); }, EISDIR},
         {"LinkToDevNull",
-         [](const std::string& p, const fs::path&) { fs::create_symlink("/dev/null", p); }},
+         [](const std::string& p, const fs::path&) { fs::create_symlink("/dev/null", p); }, EEXIST},
         {"LinkToDevZero",
-         [](const std::string& p, const fs::path&) { fs::create_symlink("/dev/zero", p); }},
+         [](const std::string& p, const fs::path&) { fs::create_symlink("/dev/zero", p); }, EEXIST},
         {"LinkToAFolder",
          [](const std::string& p, const fs::path& dir) {
              fs::create_directory(dir / "sub");
              fs::create_symlink(dir / "sub", p);
-         }},
+         },
+         EISDIR},
         {"DanglingLink",
-         [](const std::string& p, const fs::path& dir) { fs::create_symlink(dir / "none", p); }},
+         [](const std::string& p, const fs::path& dir) { fs::create_symlink(dir / "none", p); },
+         ENOENT},
     };
 }
 
@@ -130,7 +136,7 @@ TEST_P(NetworkFileNotRegular, IsNotReplacedBySaving) {
 
     const SaveResult result = SaveNetwork(Drawn(3, 1), path);
     EXPECT_FALSE(result.saved);
-    EXPECT_EQ(result.message, "impossible d'écrire " + path);
+    EXPECT_EQ(result.message, WriteRefusal(path, GetParam().saveError));
     struct stat after {};
     ASSERT_EQ(lstat(path.c_str(), &after), 0);
     EXPECT_EQ(after.st_mode, before.st_mode);
@@ -200,7 +206,7 @@ TEST_F(NetworkFileOnDisk, AReadOnlyFileIsNotReplaced) {
     const int code = testing::ExitCodeInChild([&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) return 2;
         const SaveResult result = SaveNetwork(Drawn(3, 1), path);
-        return !result.saved && result.message == "impossible d'écrire " + path ? 0 : 1;
+        return !result.saved && result.message == WriteRefusal(path, EACCES) ? 0 : 1;
     });
     ASSERT_NE(code, -1) << "the child did not exit";
     ASSERT_NE(code, 2) << "no other user to save as";
@@ -242,7 +248,7 @@ TEST_F(NetworkFileOnDisk, AFailedWriteLeavesTheOldFileAndNoTemporary) {
         const rlimit limit{100, 100};
         setrlimit(RLIMIT_FSIZE, &limit);
         const SaveResult result = SaveNetwork(Drawn(3, 1), path);
-        return !result.saved && result.message == "impossible d'écrire " + path ? 0 : 1;
+        return !result.saved && result.message == WriteRefusal(path, EFBIG) ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << "the save did not fail as such";
     EXPECT_EQ(ReadBytes(path), Bytes(20, 9));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -168,7 +169,9 @@ TEST_F(NetworkFile, AFailedSaveSaysSoAndLeavesTheTargetAlone) {
     const std::string missingDir = Path("missing/net.ann");
     const SaveResult noDir = SaveNetwork(ThreeClasses(), missingDir);
     EXPECT_FALSE(noDir.saved);
-    EXPECT_EQ(noDir.message, "impossible d'écrire " + missingDir);
+    // With the system's reason, which tells a missing folder from a full disk.
+    EXPECT_EQ(noDir.message,
+              "impossible d'écrire " + missingDir + " (" + std::strerror(ENOENT) + ")");
 
     // A directory in the way cannot be replaced by the file.
     const std::string occupied = Path("occupied");

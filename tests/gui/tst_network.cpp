@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <cerrno>
 #include <cstring>
 
 #include "gui_test_main.h"
@@ -142,9 +143,13 @@ class NetworkTest : public QObject {
     void aFileThatCannotBeWrittenIsReported() {
         WindowHarness h;
         h.addClasses(h.threeClassFiles());
-        h.platform.saveAnswers << h.folder.filePath("absent/reseau.ann");
+        const QString file = h.folder.filePath("absent/reseau.ann");
+        h.platform.saveAnswers << file;
         QTest::mouseClick(h.button("btnSaveANN"), Qt::LeftButton);
-        QCOMPARE(h.platform.messages.size(), 1);
+        // The file and the system's reason, in the user's language as the rest.
+        QCOMPARE(h.platform.messages,
+                 QStringList{QStringLiteral("impossible d'écrire %1 (%2)")
+                                 .arg(file, QString::fromLocal8Bit(std::strerror(ENOENT)))});
         QVERIFY(h.platform.errors.isEmpty());
     }
 };

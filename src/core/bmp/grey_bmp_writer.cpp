@@ -2,7 +2,6 @@
 
 #include <cassert>
 #include <cerrno>
-#include <cstring>
 
 #include "regular_file.h"
 
@@ -68,12 +67,9 @@ std::vector<std::uint8_t> EncodeGreyBmp(std::int32_t width, std::int32_t height,
 BmpWriteResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
                             const std::vector<std::uint8_t>& grey) {
     const std::vector<std::uint8_t> bytes = EncodeGreyBmp(width, height, grey);
+    errno = 0;
     if (ReplaceRegularFile(path, bytes)) return {};
-    // A full disk and a read-only folder look alike without the system's reason.
-    const int reason = errno;
-    std::string message = "impossible d'écrire " + path;
-    if (reason != 0) message += " (" + std::string(std::strerror(reason)) + ")";
-    return {false, message};
+    return {false, WriteRefusal(path, errno)};
 }
 
 }  // namespace formes
