@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <span>
@@ -75,13 +74,8 @@ void WriteFile(const std::string& path, const std::string& text) {
     // Saved as the network file is: a failed or killed write leaves the old file whole,
     // and nothing beside the target is touched.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    errno = 0;
-    if (!ReplaceRegularFile(path, std::span<const std::uint8_t>(bytes, text.size()))) {
-        // With the system's reason: a full disk is not a folder one may not write.
-        const int error = errno;
-        throw InputRejected("cannot write " + path +
-                            (error != 0 ? " (" + std::string(std::strerror(error)) + ")" : ""));
-    }
+    if (!ReplaceRegularFile(path, std::span<const std::uint8_t>(bytes, text.size())))
+        throw InputRejected(WithSystemReason("cannot write " + path, errno));
 }
 
 }  // namespace

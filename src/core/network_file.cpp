@@ -78,7 +78,6 @@ SaveResult SaveNetwork(const AnnModel& model, const std::string& path) {
     for (std::size_t i = 0; i < floats; ++i)
         WriteLittle32(bytes, std::bit_cast<std::uint32_t>(model.Weights[i]));
 
-    errno = 0;
     if (!ReplaceRegularFile(path, bytes)) return {false, WriteRefusal(path, errno)};
     return {};
 }

@@ -197,10 +197,13 @@ bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> b
     return true;
 }
 
-std::string WriteRefusal(const std::string& path, int error) {
-    std::string message = "impossible d'écrire " + path;
+std::string WithSystemReason(std::string message, int error) {
     if (error != 0) message.append(" (").append(std::strerror(error)).append(")");
     return message;
+}
+
+std::string WriteRefusal(const std::string& path, int error) {
+    return WithSystemReason("impossible d'écrire " + path, error);
 }
 
 }  // namespace formes

@@ -58,10 +58,13 @@ class RegularFileReader {
 // or another kind of file, EACCES for a read-only one).
 bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> bytes);
 
-// The message of a refused write: "impossible d'écrire PATH", then the system's
-// reason for `error` in brackets when there is one, "(No space left on device)", since
-// a full disk and a read-only folder look alike without it. The reason is the C
-// library's, in the process locale's language.
+// `message`, then the system's reason for `error` in brackets when there is one,
+// "(No space left on device)": a full disk and a read-only folder look alike without
+// it. The reason is the C library's, in the process locale's language.
+std::string WithSystemReason(std::string message, int error);
+
+// The window's and the network file's message of a refused write:
+// "impossible d'écrire PATH (reason)".
 std::string WriteRefusal(const std::string& path, int error);
 
 }  // namespace formes

@@ -67,7 +67,6 @@ std::vector<std::uint8_t> EncodeGreyBmp(std::int32_t width, std::int32_t height,
 BmpWriteResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
                             const std::vector<std::uint8_t>& grey) {
     const std::vector<std::uint8_t> bytes = EncodeGreyBmp(width, height, grey);
-    errno = 0;
     if (ReplaceRegularFile(path, bytes)) return {};
     return {false, WriteRefusal(path, errno)};
 }

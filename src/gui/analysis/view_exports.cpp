@@ -6,7 +6,6 @@
 #include <QPushButton>
 #include <QWidget>
 #include <cerrno>
-#include <cstring>
 #include <span>
 
 #include "guarded.h"
@@ -53,20 +52,14 @@ bool ExportableView::exportFile(const QString& filter, const QString& suffix,
     if (file.isEmpty()) return false;
     // Written as networks are: the old file or the whole new one, never a part, and
     // the system's reason when it fails (a full disk is not a read-only folder).
-    const QByteArray bytes = contents();
-    errno = 0;
-    const bool written =
-        !bytes.isEmpty() && formes::ReplaceRegularFile(
-                                QFile::encodeName(file).toStdString(),
-                                std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                          std::size_t(bytes.size())));
-    if (!written) {
-        const int reason = errno;
-        QString message = QStringLiteral("impossible d'écrire %1").arg(file);
-        if (reason != 0)
-            message += QStringLiteral(" (%1)").arg(QString::fromLocal8Bit(std::strerror(reason)));
-        window_.platform().showMessage(&widget_, message);
-    }
+    const QByteArray bytes = contents();  // empty when the picture could not be encoded
+    const std::string path = QFile::encodeName(file).toStdString();
+    if (bytes.isEmpty() ||
+        !formes::ReplaceRegularFile(
+            path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                            std::size_t(bytes.size()))))
+        window_.platform().showMessage(
+            &widget_, QString::fromUtf8(formes::WriteRefusal(path, bytes.isEmpty() ? 0 : errno)));
     return true;
 }
 
