@@ -18,6 +18,7 @@
 
 #include "bmp/bmp_reader.h"
 #include "bmp_writer.h"
+#include "child_process.h"
 #include "grey.h"
 #include "test_files.h"
 
@@ -102,8 +103,7 @@ TEST_F(GreyBmpFile, AFileNamedLikeATemporaryBesideIsLeftAlone) {
     const std::string path = (dir_ / "dessin.bmp").string();
     { std::ofstream(path + ".tmp") << "the user's own file"; }
     EXPECT_TRUE(WriteGreyBmp(path, 1, 1, {0}).written);
-    std::ifstream kept(path + ".tmp");
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "the user's own file");
+    EXPECT_EQ(testing::ReadText(path + ".tmp"), "the user's own file");
 }
 
 // Each refusal names the path and the system's reason, and leaves no file behind.
@@ -128,24 +128,23 @@ TEST_F(GreyBmpFile, AFileThatCannotBeWrittenIsReportedWithTheReason) {
 }
 
 // A disk that fills up during the write (here a file size limit, which fails the
-// write as a full disk does): the old file stays whole and no temporary is left.
+// write as a full disk does): the old file stays whole and no temporary is left. In
+// a child, where the limit and the ignored signal stay.
 TEST_F(GreyBmpFile, AWriteCutShortKeepsTheOldFile) {
     const std::string path = (dir_ / "dessin.bmp").string();
     { std::ofstream(path) << "old"; }
-    rlimit before{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
-    const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit small = before;
-    small.rlim_cur = 512;  // the palette alone is 1024 bytes
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    const BmpWriteResult result = WriteGreyBmp(path, 8, 8, std::vector<std::uint8_t>(64, 9));
-    setrlimit(RLIMIT_FSIZE, &before);
-    std::signal(SIGXFSZ, oldSignal);
-
-    EXPECT_FALSE(result.written);
-    EXPECT_EQ(result.message, "impossible d'écrire " + path + " (" + std::strerror(EFBIG) + ")");
-    std::ifstream kept(path);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "old");
+    const int code = testing::ExitCodeInChild([&] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{512, 512};  // the palette alone is 1024 bytes
+        if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
+        const BmpWriteResult result = WriteGreyBmp(path, 8, 8, std::vector<std::uint8_t>(64, 9));
+        const std::string refusal =
+            "impossible d'écrire " + path + " (" + std::strerror(EFBIG) + ")";
+        return !result.written && result.message == refusal ? 0 : 1;
+    });
+    ASSERT_NE(code, 2) << "no file size limit";
+    EXPECT_EQ(code, 0) << "the write did not fail with its reason";
+    EXPECT_EQ(testing::ReadText(path), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 

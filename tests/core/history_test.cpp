@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "model_builders.h"
+#include "same_bits.h"
 
 namespace formes {
 namespace {
@@ -16,10 +17,7 @@ using testing::MakeModel;
 const HistoryClock::time_point kT0{};
 
 // The bits of every weight and Output: equal floats are not enough (-0 and 0, NaN).
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
+using formes::testing::SameBits;
 
 EvaluationTexts Figures(const std::string& winning) { return {winning, "1", "2", "3"}; }
 

@@ -19,14 +19,14 @@
 #include "model_sets.h"
 #include "recognition.h"
 #include "reference_model.h"
+#include "same_figures.h"
 #include "test_names.h"
 
 namespace formes {
 namespace {
 
-bool SameBits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using testing::SameBits;
+using testing::SameFigures;
 
 // Two models' recognition state and weights, bit for bit.
 ::testing::AssertionResult SameState(const AnnModel& engine, const AnnModel& reference) {
@@ -43,24 +43,6 @@ bool SameBits(float a, float b) {
             return ::testing::AssertionFailure() << "float " << i << ": " << engine.Weights[i]
                                                  << " against " << reference.Weights[i];
     }
-    return ::testing::AssertionSuccess();
-}
-
-::testing::AssertionResult SameFigures(const std::optional<EvaluationFigures>& a,
-                                       const std::optional<EvaluationFigures>& b) {
-    if (a.has_value() != b.has_value())
-        return ::testing::AssertionFailure() << "one evaluation is empty";
-    if (!a) return ::testing::AssertionSuccess();
-    if (!SameBits(a->winningMean, b->winningMean))
-        return ::testing::AssertionFailure() << "winning mean differs";
-    if (!SameBits(a->runnerUpGapMean, b->runnerUpGapMean))
-        return ::testing::AssertionFailure() << "runner-up gap mean differs";
-    if (!SameBits(a->runnerUpGapMin, b->runnerUpGapMin))
-        return ::testing::AssertionFailure() << "smallest runner-up gap differs";
-    if (a->gapMean.has_value() != b->gapMean.has_value())
-        return ::testing::AssertionFailure() << "one gap mean is missing";
-    if (a->gapMean && !SameBits(*a->gapMean, *b->gapMean))
-        return ::testing::AssertionFailure() << "gap mean differs";
     return ::testing::AssertionSuccess();
 }
 

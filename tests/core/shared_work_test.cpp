@@ -28,6 +28,7 @@
 #include "network_file.h"
 #include "recognition.h"
 #include "reference_model.h"
+#include "same_figures.h"
 #include "test_files.h"
 #include "worker_pool.h"
 
@@ -38,9 +39,7 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float kSignalling = std::numeric_limits<float>::signaling_NaN();
 
-bool SameBits(float a, float b) {
-    return std::bit_cast<std::uint32_t>(a) == std::bit_cast<std::uint32_t>(b);
-}
+using testing::SameBits;
 
 // The thread counts every shared computation is checked with: 1, 2, 3 and the
 // hardware's when it has more, each once (a name registered twice aborts the test
@@ -84,18 +83,7 @@ struct Outcome {
         return ::testing::AssertionFailure()
                << "fault \"" << a.fault << "\" against \"" << b.fault << "\"";
     if (a.model != b.model) return ::testing::AssertionFailure() << "model state differs";
-    if (a.figures.has_value() != b.figures.has_value())
-        return ::testing::AssertionFailure() << "one evaluation is empty";
-    if (!a.figures) return ::testing::AssertionSuccess();
-    const EvaluationFigures& x = *a.figures;
-    const EvaluationFigures& y = *b.figures;
-    if (!SameBits(x.winningMean, y.winningMean) ||
-        !SameBits(x.runnerUpGapMean, y.runnerUpGapMean) ||
-        !SameBits(x.runnerUpGapMin, y.runnerUpGapMin) ||
-        x.gapMean.has_value() != y.gapMean.has_value() ||
-        (x.gapMean && !SameBits(*x.gapMean, *y.gapMean)))
-        return ::testing::AssertionFailure() << "figures differ";
-    return ::testing::AssertionSuccess();
+    return testing::SameFigures(a.figures, b.figures);
 }
 
 Outcome Evaluated(AnnModel model, bool includeShapes, WorkerPool& pool) {

@@ -14,6 +14,7 @@
 #include "analysis/history_table.h"
 #include "analysis/history_view.h"
 #include "gui_test_main.h"
+#include "same_bits.h"
 #include "window_harness.h"
 
 namespace {
@@ -43,10 +44,7 @@ Shown Take(const WindowHarness& h) {
 }
 
 // Bit for bit: -0 against 0 and NaNs count.
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() &&
-           (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0);
-}
+using formes::testing::SameBits;
 
 void ExpectShown(const WindowHarness& h, const Shown& expected, int point) {
     const Shown now = Take(h);

@@ -12,15 +12,14 @@
 #include "learning.h"
 #include "numbers.h"
 #include "recognition.h"
+#include "same_bits.h"
 #include "window_harness.h"
 
 namespace {
 
 using formes::ListKind;
 
-bool SameBits(const std::vector<float>& a, const std::vector<float>& b) {
-    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(float)) == 0;
-}
+using formes::testing::SameBits;
 
 QStringList Rows(const QListWidget* list) {
     QStringList rows;
