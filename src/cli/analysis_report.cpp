@@ -160,12 +160,12 @@ std::string ReportHtml(const ReportInput& input) {
             "width=\"202\" height=\"12\" src=\"" +
             PngDataUri(101, 1, legend) + "\"><span>+" + French(scale, 3) +
             "</span></div>\n<div class=\"tiles\" id=\"weights\">\n";
+    const std::vector<std::vector<std::uint8_t>> tiles = WeightTilesRgb(model, scale);
     for (std::int32_t k = 0; k < n; ++k) {
         html += "<figure><img class=\"px\" alt=\"poids de " + Escaped(ClassName(input, k)) +
                 "\" width=\"" + std::to_string(w * zoom) + "\" height=\"" +
-                std::to_string(h * zoom) + "\" src=\"" +
-                PngDataUri(w, h, WeightTileRgb(model, k, scale)) + "\"><figcaption>" +
-                Escaped(ClassName(input, k)) + "</figcaption></figure>\n";
+                std::to_string(h * zoom) + "\" src=\"" + PngDataUri(w, h, tiles[std::size_t(k)]) +
+                "\"><figcaption>" + Escaped(ClassName(input, k)) + "</figcaption></figure>\n";
     }
     html += "</div>\n";
 

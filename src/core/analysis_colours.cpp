@@ -54,28 +54,31 @@ void Put(std::vector<std::uint8_t>& rgb, Rgb colour) {
 
 }  // namespace
 
-std::vector<std::uint8_t> WeightTileRgb(const AnnModel& model, std::int32_t k, double scale) {
-    // The scale's colours at 4,097 steps from -scale to +scale, looked up: a tile of
-    // 160 x 160 is coloured a few times a second during a run. A step is 1/2048 of
-    // the scale, well below one level of any channel.
+std::vector<std::vector<std::uint8_t>> WeightTilesRgb(const AnnModel& model, double scale) {
+    // The scale's colours at 4,097 steps from -scale to +scale, made once for all the
+    // tiles and looked up: the tiles are coloured a few times a second during a run.
+    // A step is 1/2048 of the scale, well below one level of any channel.
     constexpr int kHalfSteps = 2048;
     std::vector<Rgb> table(2 * kHalfSteps + 1);
     for (int i = 0; i <= 2 * kHalfSteps; ++i)
         table[std::size_t(i)] = DivergingColour(double(i - kHalfSteps) / kHalfSteps * scale, scale);
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(std::size_t(model.PixelCount()) * 3);
-    const float* weights = model.NeuronBlock(k);
     const bool scaled = scale > 0;
-    for (std::int32_t p = 0; p < model.PixelCount(); ++p) {
-        const float w = weights[p];
-        if (std::isnan(w) || !scaled || w == 0) {
-            Put(rgb, DivergingColour(w, scale));
-            continue;
+    std::vector<std::vector<std::uint8_t>> tiles(std::size_t(model.ClassCount));
+    for (std::int32_t k = 0; k < model.ClassCount; ++k) {
+        std::vector<std::uint8_t>& rgb = tiles[std::size_t(k)];
+        rgb.reserve(std::size_t(model.PixelCount()) * 3);
+        const float* weights = model.NeuronBlock(k);
+        for (std::int32_t p = 0; p < model.PixelCount(); ++p) {
+            const float w = weights[p];
+            if (std::isnan(w) || !scaled || w == 0) {
+                Put(rgb, DivergingColour(w, scale));
+                continue;
+            }
+            const double position = std::clamp(double(w) / scale, -1.0, 1.0) * kHalfSteps;
+            Put(rgb, table[std::size_t(std::lround(position) + kHalfSteps)]);
         }
-        const double position = std::clamp(double(w) / scale, -1.0, 1.0) * kHalfSteps;
-        Put(rgb, table[std::size_t(std::lround(position) + kHalfSteps)]);
     }
-    return rgb;
+    return tiles;
 }
 
 std::vector<std::uint8_t> ConfusionRgb(const std::vector<std::vector<std::int64_t>>& counts) {

@@ -25,9 +25,9 @@ Rgb DivergingColour(double value, double scale);
 // for 0 to deep blue for 1.
 Rgb ShareColour(double share);
 
-// Neuron k's pixel weights as W x H RGB pixels (3 bytes each, rows from the top) on
-// the diverging scale.
-std::vector<std::uint8_t> WeightTileRgb(const AnnModel& model, std::int32_t k, double scale);
+// Each neuron's pixel weights as W x H RGB pixels (3 bytes each, rows from the top)
+// on the diverging scale, in neuron order.
+std::vector<std::vector<std::uint8_t>> WeightTilesRgb(const AnnModel& model, double scale);
 
 // A confusion matrix as N x N RGB pixels, row = expected class, column = winner,
 // each cell coloured by its share of the row's entries.

@@ -77,7 +77,7 @@ TEST(AnalysisColours, WeightTilesTakeTheScalesColours) {
     model.Weights[2] = 0.6f;
     model.Weights[3] = -5;
     for (const double scale : {0.6, 1.0}) {
-        const std::vector<std::uint8_t> rgb = WeightTileRgb(model, 0, scale);
+        const std::vector<std::uint8_t> rgb = WeightTilesRgb(model, scale)[0];
         for (int p = 0; p < 100; ++p) {
             const Rgb exact = DivergingColour(model.Weights[std::size_t(p)], scale);
             const std::uint8_t* got = rgb.data() + 3 * p;

@@ -76,11 +76,8 @@ void Analyse(AnalysisSnapshot& snapshot) {
     if (snapshot.error.isEmpty() && model.ClassCount > 0 && snapshot.selectedIndex >= 0 &&
         snapshot.selectedIndex < model.Count(snapshot.selectedList))
         snapshot.explanation = Explain(model, snapshot.selectedList, snapshot.selectedIndex);
-    for (int k = 0; k < model.ClassCount; ++k) {
-        snapshot.tilesAtClamp << RgbImage(model.ShapeWidth, model.ShapeHeight,
-                                          formes::WeightTileRgb(model, k, 1.0));
-        snapshot.tilesAtLargest << RgbImage(
-            model.ShapeWidth, model.ShapeHeight,
-            formes::WeightTileRgb(model, k, snapshot.largestWeight));
-    }
+    for (const auto& rgb : formes::WeightTilesRgb(model, 1.0))
+        snapshot.tilesAtClamp << RgbImage(model.ShapeWidth, model.ShapeHeight, rgb);
+    for (const auto& rgb : formes::WeightTilesRgb(model, snapshot.largestWeight))
+        snapshot.tilesAtLargest << RgbImage(model.ShapeWidth, model.ShapeHeight, rgb);
 }
