@@ -7,6 +7,7 @@
 
 #include "ann_model.h"
 #include "learning.h"
+#include "worker_pool.h"
 
 namespace formes {
 
@@ -47,5 +48,11 @@ struct AutoLearningResult {
 // with the learning steps made so far kept in the weights.
 AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& options,
                                    const AutoLearningCallbacks& callbacks);
+
+// The same with every recognition and learning step on `pool` rather than the
+// default pool: runs side by side, each on a pool of its own thread, do not queue
+// behind one another for the default pool's threads. The same bits either way.
+AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& options,
+                                   const AutoLearningCallbacks& callbacks, WorkerPool& pool);
 
 }  // namespace formes

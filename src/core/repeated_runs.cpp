@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 
+#include "evaluation.h"
 #include "random_weights.h"
+#include "worker_pool.h"
 
 namespace formes {
 namespace {
@@ -20,8 +23,10 @@ bool Cancelled(const RepeatedRunsCallbacks& callbacks) {
     return callbacks.cancel && callbacks.cancel->load(std::memory_order_relaxed);
 }
 
+// `alone` null: the run shares its large steps on the default pool; otherwise every
+// step stays on this thread, beside the other runs.
 void RunOne(const AnnModel& base, AnnModel& model, const RepeatedRunsOptions& options,
-            const RepeatedRunsCallbacks& callbacks, Slot& slot) {
+            const RepeatedRunsCallbacks& callbacks, Slot& slot, WorkerPool* alone) {
     // The copy starts as the caller's model is, outputs and recognition included.
     model.Weights = base.Weights;
     model.Winner = base.Winner;
@@ -35,9 +40,11 @@ void RunOne(const AnnModel& base, AnnModel& model, const RepeatedRunsOptions& op
         return cancelled || (options.maxSteps && step >= *options.maxSteps);
     };
     run.continuity = callbacks.continuity;
-    slot.run.result = RunAutoLearning(model, options.run, run);
+    slot.run.result = alone ? RunAutoLearning(model, options.run, run, *alone)
+                            : RunAutoLearning(model, options.run, run);
     if (cancelled) return;
-    slot.run.evaluation = Evaluate(model, options.includeShapesInEvaluation);
+    slot.run.evaluation = alone ? Evaluate(model, options.includeShapesInEvaluation, *alone)
+                                : Evaluate(model, options.includeShapesInEvaluation);
     if (options.keepWeights) slot.run.weights = model.Weights;
     slot.finished = true;
 }
@@ -78,15 +85,19 @@ RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions&
     std::atomic<bool> failed{false};
     std::atomic<std::int32_t> finished{0};
     std::mutex progressMutex;
+    // Runs side by side each keep to their own thread: sharing their large steps on
+    // the one default pool made them wait for it in turn.
     const auto work = [&] {
         AnnModel copy = model;
+        std::optional<WorkerPool> alone;
+        if (threads > 1) alone.emplace(1);
         for (;;) {
             if (failed.load() || Cancelled(callbacks)) return;
             const std::int32_t i = next.fetch_add(1);
             if (i >= count) return;
             Slot& slot = slots[std::size_t(i)];
             try {
-                RunOne(model, copy, options, callbacks, slot);
+                RunOne(model, copy, options, callbacks, slot, alone ? &*alone : nullptr);
             } catch (...) {
                 slot.error = std::current_exception();
                 failed.store(true);
