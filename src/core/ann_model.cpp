@@ -6,8 +6,7 @@
 namespace formes {
 
 std::int32_t SafeRunnerUp(const AnnModel& model) {
-    if (model.RunnerUp >= 0 && model.RunnerUp < model.ClassCount) return model.RunnerUp;
-    return model.Winner;
+    return SafeRunnerUp(model.RunnerUp, model.Winner, model.ClassCount);
 }
 
 bool ShapesFormWholeGroups(const AnnModel& model) {

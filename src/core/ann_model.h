@@ -67,6 +67,10 @@ inline std::int32_t ExpectedClass(std::int32_t index, std::int32_t classCount) {
 // RunnerUp as an index that is safe to read: a value left over from before a class
 // removal that lies outside 0..ClassCount-1 counts as the winner.
 std::int32_t SafeRunnerUp(const AnnModel& model);
+// The same rule for a runner-up and winner kept outside the model.
+inline std::int32_t SafeRunnerUp(std::int32_t runnerUp, std::int32_t winner, std::int32_t classes) {
+    return runnerUp >= 0 && runnerUp < classes ? runnerUp : winner;
+}
 
 // Whether "inclure formes" may be ticked: the shapes form whole groups of ClassCount
 // (no shape counts as a whole number of groups). False while there is no class.

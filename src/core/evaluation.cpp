@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <vector>
 
@@ -25,11 +24,6 @@ float Rounded(long double value) {
     const float rounded = static_cast<float>(value);
     ThrowOnFloatFaultIn(rounded);
     return rounded;
-}
-
-// RunnerUp as SafeRunnerUp reads it: an index outside the classes counts as the winner.
-std::int32_t SafeIndex(std::int32_t runnerUp, std::int32_t winner, std::int32_t classes) {
-    return runnerUp >= 0 && runnerUp < classes ? runnerUp : winner;
 }
 
 // The four accumulators while the entries are recognised.
@@ -125,7 +119,7 @@ class SharedRecognitions {
         std::int32_t runnerUp = -1;
         try {
             const std::int32_t winner = RecognizeImage(model_, model_.Image(List(i), Index(i)),
-                                                       Outputs(i), runnerUp, nullptr, check);
+                                                       Outputs(i), runnerUp, check);
             winner_[std::size_t(i)] = winner;
             runnerUp_[std::size_t(i)] = runnerUp;
             if (winner != e) Cut(i < classes_ ? classCut_ : shapeCut_, i);
@@ -176,7 +170,7 @@ class Gathering {
             }
             const float* outputs = recognitions_.Outputs(i);
             sums.Add([outputs](std::int32_t k) { return outputs[k]; }, classes, e,
-                     SafeIndex(runnerUp_, winner, classes));
+                     SafeRunnerUp(runnerUp_, winner, classes));
         }
     }
 
@@ -259,15 +253,9 @@ std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes) {
     // The way is chosen from the times of earlier evaluations of about this size.
     static ShareChooser chooser;
     WorkerPool& pool = DefaultPool();
-    const bool share = pool.Threads() > 1 && chooser.Share(work);
-    const auto start = std::chrono::steady_clock::now();
-    std::optional<EvaluationFigures> figures = EvaluateOn(model, includeShapes, pool, share);
-    if (pool.Threads() > 1)
-        chooser.Record(work, share,
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count());
-    return figures;
+    if (pool.Threads() == 1) return EvaluateOn(model, includeShapes, pool, false);
+    return chooser.Run(work,
+                       [&](bool share) { return EvaluateOn(model, includeShapes, pool, share); });
 }
 
 std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes, WorkerPool& pool) {

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -250,14 +249,14 @@ void LearnRectUnchecked(const Step& step, const Products& products, std::int32_t
 // The pixels whose weights are saved aside before a run of changes.
 constexpr std::int32_t kRunPixels = 1024;
 
-// The step over rows y0 .. y1 - 1 and columns x0 .. x1 - 1, in runs of rows (or of
-// pixels, for rows longer than a run). The fault flags are tested once per run;
+// The step over the whole image, in runs of rows (or of pixels, for rows longer than
+// a run). The fault flags are tested once per run;
 // on a fault the run's weights are put back and the run is done again change by
 // change, so that the fault surfaces at the very change that raised it with
 // everything before it done.
 template <typename Products>
-void LearnRegion(const Step& step, const Products& products, std::int32_t y0, std::int32_t y1,
-                 std::int32_t x0, std::int32_t x1) {
+void LearnRegion(const Step& step, const Products& products) {
+    const std::int32_t y0 = 0, y1 = step.height, x0 = 0, x1 = step.width;
     const std::int32_t columns = x1 - x0;
     const std::int32_t rowsPerRun = std::max(1, kRunPixels / columns);
     const std::int32_t runColumns = std::min(columns, kRunPixels);
@@ -361,7 +360,7 @@ void LearnShared(const Step& step, const Products& products, WorkerPool& pool) {
     if (!faulted.load(std::memory_order_relaxed)) return;
     for (std::int32_t share = 0; share < shares; ++share) copy(rect(share), true);
     ClearFloatFaults();
-    LearnRegion(step, products, 0, step.height, 0, step.width);
+    LearnRegion(step, products);
 }
 
 // The step size t = Sigmoid(z) x 0.2 - 0.1 rounded to float: through the double
@@ -402,25 +401,23 @@ ShareChooser& LearningChooser() {
 // The step over the whole image: shared among the threads of `pool` when it is
 // large, or of the default pool when earlier steps of its size showed that it pays.
 template <typename Products>
-void LearnWith(const Step& step, const Products& products, std::int32_t pixels, WorkerPool* pool) {
-    const bool large = pixels >= kParallelPixels && Shareable(step);
-    WorkerPool* shared = pool ? pool : large ? &DefaultPool() : nullptr;
-    ShareChooser& chooser = LearningChooser();
-    if (large && shared->Threads() > 1 && pool == nullptr) {
-        const bool share = chooser.Share(pixels);
-        const auto start = std::chrono::steady_clock::now();
-        if (share)
-            LearnShared(step, products, *shared);
-        else
-            LearnRegion(step, products, 0, step.height, 0, step.width);
-        chooser.Record(pixels, share,
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count());
-    } else if (large && shared->Threads() > 1)
+void LearnWith(const Step& step, const Products& products, WorkerPool* pool) {
+    const std::int32_t pixels = step.width * step.height;
+    // The default pool is made only for a step that could be shared.
+    WorkerPool* shared = pixels < kParallelPixels || !Shareable(step) ? nullptr
+                         : pool                                       ? pool
+                                                                      : &DefaultPool();
+    if (shared == nullptr || shared->Threads() == 1)
+        LearnRegion(step, products);
+    else if (pool)
         LearnShared(step, products, *shared);
     else
-        LearnRegion(step, products, 0, step.height, 0, step.width);
+        LearningChooser().Run(pixels, [&](bool share) {
+            if (share)
+                LearnShared(step, products, *shared);
+            else
+                LearnRegion(step, products);
+        });
 }
 
 void LearnStepOn(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
@@ -462,9 +459,9 @@ void LearnStepOn(AnnModel& model, ListKind list, std::int32_t index, std::int32_
     // The lanes form their own products: those of the extended changes are then
     // needed only for the few groups the lanes leave, and are formed for each.
     if (!InLanes(step) && model.PixelCount() >= kPixelsForTables)
-        LearnWith(step, TabledProducts(t), model.PixelCount(), pool);
+        LearnWith(step, TabledProducts(t), pool);
     else
-        LearnWith(step, FormedProducts{t}, model.PixelCount(), pool);
+        LearnWith(step, FormedProducts{t}, pool);
 }
 
 }  // namespace

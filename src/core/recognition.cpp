@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cfenv>
 #include <cfloat>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 
+#include "bitmap_import.h"
 #include "fp_order.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -39,7 +39,7 @@ constexpr std::int32_t kBlock = 512;
 
 // The largest image whose non-white pixels are listed (the largest importable);
 // larger images, possible only in tests, are summed over every pixel.
-constexpr std::int32_t kMaxListed = 160 * 160;
+constexpr std::int32_t kMaxListed = kMaxImageSide * kMaxImageSide;
 constexpr std::int32_t kMaxBlocks = (kMaxListed + kBlock - 1) / kBlock;
 
 // Below this many multiply-adds (about 0.1 ms) one recognition stays on one thread:
@@ -340,20 +340,11 @@ struct PoolChoice {
     bool useDefault = false;     // or the default pool, created only when it is needed
 };
 
-std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, OutputSlots outputs,
-                              std::int32_t& runnerUp, PoolChoice choice) {
+// Every neuron's sum and the selection, shared among `pool`'s threads when given.
+std::int32_t SumAndSelect(const AnnModel& model, const PixelPlan& plan, OutputSlots outputs,
+                          std::int32_t& runnerUp, WorkerPool* pool) {
     const std::int32_t count = model.ClassCount;
     Selection selection{outputs, runnerUp};
-    WorkerPool* pool = nullptr;
-    const std::int64_t work = plan.Work(count);
-    if (count <= kMaxSharedNeurons && count >= 2 * kMinShare && work >= kParallelWork)
-        pool = choice.useDefault ? &DefaultPool() : choice.pool;
-    // With the default pool the way is chosen from the times of earlier jobs.
-    static ShareChooser chooser;
-    const bool timed = choice.useDefault && pool != nullptr && pool->Threads() > 1;
-    if (timed && !chooser.Share(work)) pool = nullptr;
-    const auto start =
-        timed ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
     const std::int32_t shares =
         pool == nullptr ? 1 : std::min(pool->Threads(), (count + kFullShare - 1) / kFullShare);
     if (shares <= 1) {
@@ -383,12 +374,24 @@ std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, Outp
             selection.OfferRange(model, plan, first, share(s + 1) - first, sums + first, sound[s]);
         }
     }
-    if (timed)
-        chooser.Record(work, shares > 1,
-                       std::chrono::duration_cast<std::chrono::nanoseconds>(
-                           std::chrono::steady_clock::now() - start)
-                           .count());
     return selection.winner;
+}
+
+std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, OutputSlots outputs,
+                              std::int32_t& runnerUp, PoolChoice choice) {
+    const std::int32_t count = model.ClassCount;
+    const std::int64_t work = plan.Work(count);
+    const bool large =
+        count <= kMaxSharedNeurons && count >= 2 * kMinShare && work >= kParallelWork;
+    if (!large || !choice.useDefault)
+        return SumAndSelect(model, plan, outputs, runnerUp, large ? choice.pool : nullptr);
+    // With the default pool the way is chosen from the times of earlier jobs.
+    WorkerPool& pool = DefaultPool();
+    if (pool.Threads() == 1) return SumAndSelect(model, plan, outputs, runnerUp, nullptr);
+    static ShareChooser chooser;
+    return chooser.Run(work, [&](bool share) {
+        return SumAndSelect(model, plan, outputs, runnerUp, share ? &pool : nullptr);
+    });
 }
 
 std::int32_t RecognizeInModel(AnnModel& model, ListKind list, std::int32_t index,
@@ -441,11 +444,10 @@ std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, Worke
 }
 
 std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
-                            std::int32_t& runnerUp, WorkerPool* pool, WeightCheck check) {
+                            std::int32_t& runnerUp, WeightCheck check) {
     if (model.ClassCount == 0) return 0;
     const PixelPlan plan(image, model.PixelCount(), check == WeightCheck::KnownFinite);
-    return RecognizePlanned(model, plan, OutputSlots{outputs, 1}, runnerUp,
-                            PoolChoice{pool, false});
+    return RecognizePlanned(model, plan, OutputSlots{outputs, 1}, runnerUp, PoolChoice{});
 }
 
 bool PixelWeightsFinite(const AnnModel& model) {

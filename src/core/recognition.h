@@ -37,11 +37,10 @@ enum class WeightCheck { PerRecognition, KnownFinite };
 // Recognize's computation on any image of W * H bytes, writing nothing into the
 // model: output k goes to outputs[k] (ClassCount floats), the runner-up is updated
 // in `runnerUp` exactly as Recognize updates RunnerUp, and the winner is returned.
-// With a pool, a large recognition is shared among its threads; without, it runs on
-// the caller alone. Throws as Recognize does, with the outputs before the faulty
-// neuron written.
+// It runs on the caller alone. Throws as Recognize does, with the outputs before the
+// faulty neuron written.
 std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
-                            std::int32_t& runnerUp, WorkerPool* pool = nullptr,
+                            std::int32_t& runnerUp,
                             WeightCheck check = WeightCheck::PerRecognition);
 
 // Whether every pixel weight of every neuron is finite (no infinity, no NaN).

@@ -8,6 +8,7 @@
 // system has put aside never holds a job up by more than its one task.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <string_view>
 #include <thread>
+#include <type_traits>
 #include <vector>
 
 namespace formes {
@@ -90,6 +92,27 @@ class ShareChooser {
     bool Share(std::int64_t work);
     // Records that a job of `work` units took `nanoseconds`, shared or alone.
     void Record(std::int64_t work, bool shared, std::int64_t nanoseconds);
+    // Asks whether to share a job of `work` units, runs job(share) and records the
+    // time it took; returns what the job returns. A job that throws is not recorded.
+    template <typename Job>
+    std::invoke_result_t<const Job&, bool> Run(std::int64_t work, const Job& job) {
+        const bool share = Share(work);
+        const auto start = std::chrono::steady_clock::now();
+        const auto record = [&] {
+            Record(work, share,
+                   std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now() - start)
+                       .count());
+        };
+        if constexpr (std::is_void_v<std::invoke_result_t<const Job&, bool>>) {
+            job(share);
+            record();
+        } else {
+            auto result = job(share);
+            record();
+            return result;
+        }
+    }
 
   private:
     // Jobs are grouped by the power of two of their size; the times are kept per
