@@ -301,6 +301,13 @@ QString TF::entryText(formes::ListKind list, int index) const {
 
 int TF::selectedEntry(formes::ListKind list) const { return selectedRow(listWidget(list)); }
 
+std::optional<TF::ChosenEntry> TF::chosenEntry() const {
+    if (LastListClicked < 0) return std::nullopt;
+    const formes::ListKind list =
+        LastListClicked == 0 ? formes::ListKind::Classes : formes::ListKind::Shapes;
+    return ChosenEntry{list, selectedEntry(list)};
+}
+
 QStringList TF::entryNames(formes::ListKind list) const {
     QStringList names;
     const QListWidget* entries = listWidget(list);

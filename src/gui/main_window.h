@@ -56,6 +56,13 @@ class TF : public QWidget {
     QStringList entryNames(formes::ListKind list) const;
     // The selected row of a list, -1 when none.
     int selectedEntry(formes::ListKind list) const;
+    // The list the user last clicked in and its selected row (-1 when none); nothing
+    // before the first click in a list.
+    struct ChosenEntry {
+        formes::ListKind list;
+        int index;
+    };
+    std::optional<ChosenEntry> chosenEntry() const;
     // "inclure formes" ticked and available: the shapes take part in automatic runs.
     bool shapesIncludedInRuns() const;
     // Selects entry `index` of `list` exactly as the user's click on it would: the

@@ -25,10 +25,9 @@ std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const TF& main, AnalysisSnapshot:
     snapshot->recognitions = recognitions;
     snapshot->learnings = learnings;
     snapshot->serial = ++serial;
-    if (main.lastListClicked() >= 0) {
-        snapshot->selectedList =
-            main.lastListClicked() == 0 ? formes::ListKind::Classes : formes::ListKind::Shapes;
-        snapshot->selectedIndex = main.selectedEntry(snapshot->selectedList);
+    if (const auto chosen = main.chosenEntry()) {
+        snapshot->selectedList = chosen->list;
+        snapshot->selectedIndex = chosen->index;
     }
     return snapshot;
 }
@@ -41,12 +40,15 @@ QImage RgbImage(int width, int height, const std::vector<std::uint8_t>& rgb) {
     return image;
 }
 
-QImage GreyImage(const formes::AnnModel& model, const std::uint8_t* image) {
-    const int w = model.ShapeWidth;
-    const int h = model.ShapeHeight;
-    QImage picture(w, h, QImage::Format_Grayscale8);
-    for (int y = 0; y < h; ++y) std::copy_n(image + std::size_t(y) * w, w, picture.scanLine(y));
+QImage GreyImage(int width, int height, const std::uint8_t* grey) {
+    QImage picture(width, height, QImage::Format_Grayscale8);
+    for (int y = 0; y < height; ++y)
+        std::copy_n(grey + std::size_t(y) * std::size_t(width), width, picture.scanLine(y));
     return picture;
+}
+
+QImage GreyImage(const formes::AnnModel& model, const std::uint8_t* image) {
+    return GreyImage(model.ShapeWidth, model.ShapeHeight, image);
 }
 
 Explanation Explain(const formes::AnnModel& model, formes::ListKind list, int index) {

@@ -70,6 +70,8 @@ std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const TF& main, AnalysisSnapshot:
 // The analysis of the copy; never throws (a fault goes to `error`).
 void Analyse(AnalysisSnapshot& snapshot);
 
+// A width x height grey picture of grey levels in rows from the top.
+QImage GreyImage(int width, int height, const std::uint8_t* grey);
 // A W x H grey picture of a stored image.
 QImage GreyImage(const formes::AnnModel& model, const std::uint8_t* image);
 

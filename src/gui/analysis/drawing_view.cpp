@@ -206,11 +206,7 @@ QWidget* DrawingView::makeAddBox() {
 
 QImage DrawingView::picture() const {
     const formes::GreyCanvas& canvas = pad_->canvas();
-    QImage image(canvas.width, canvas.height, QImage::Format_Grayscale8);
-    for (int y = 0; y < canvas.height; ++y)
-        std::copy_n(canvas.pixels.data() + std::size_t(y) * std::size_t(canvas.width), canvas.width,
-                    image.scanLine(y));
-    return image;
+    return GreyImage(canvas.width, canvas.height, canvas.pixels.data());
 }
 
 QList<QStringList> DrawingView::table() const {
@@ -271,10 +267,10 @@ void DrawingView::showOutputs() {
 }
 
 bool DrawingView::selectedEntry(formes::ListKind& list, int& index) const {
-    const int last = main_.lastListClicked();
-    if (last < 0) return false;
-    list = last == 0 ? formes::ListKind::Classes : formes::ListKind::Shapes;
-    index = main_.selectedEntry(list);
+    const auto chosen = main_.chosenEntry();
+    if (!chosen) return false;
+    list = chosen->list;
+    index = chosen->index;
     return index >= 0 && index < main_.model().Count(list);
 }
 

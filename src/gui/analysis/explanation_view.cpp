@@ -60,9 +60,9 @@ void ExplanationView::refresh() {
     const SnapshotPtr s = snapshot();
     // The entry selected in the main window, as it stands now.
     index_ = -1;
-    if (main_.lastListClicked() >= 0) {
-        list_ = main_.lastListClicked() == 0 ? formes::ListKind::Classes : formes::ListKind::Shapes;
-        index_ = main_.selectedEntry(list_);
+    if (const auto chosen = main_.chosenEntry()) {
+        list_ = chosen->list;
+        index_ = chosen->index;
     }
     winner_->clear();
     runnerUp_->clear();

@@ -3,13 +3,13 @@
 #include <QDateTime>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLocale>
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "enter_key.h"
 #include "guarded.h"
 #include "history_table.h"
 #include "main_window.h"
@@ -25,25 +25,6 @@ QString DataSize(std::size_t bytes) {
     }
     return QLocale().toString(double((bytes + 1023) / 1024), 'f', 0) + QStringLiteral(" Ko");
 }
-
-// Enter on a row jumps to it, as a double click does.
-class EnterFilter : public QObject {
-  public:
-    EnterFilter(HistoryView* view) : QObject(view), view_(view) {}
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                view_->jumpToSelected();
-                return true;
-            }
-        }
-        return QObject::eventFilter(watched, event);
-    }
-
-  private:
-    HistoryView* view_;
-};
 
 }  // namespace
 
@@ -68,7 +49,7 @@ HistoryView::HistoryView(TF& mainWindow, QWidget* parent)
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
     table_->horizontalHeader()->setSectionResizeMode(HistoryTable::What, QHeaderView::Stretch);
     table_->setColumnWidth(HistoryTable::Mark, 24);
-    table_->installEventFilter(new EnterFilter(this));
+    OnEnterKey(table_, [this] { jumpToSelected(); });  // as a double click does
 
     undo_ = new QPushButton(QStringLiteral("annuler"), this);
     undo_->setObjectName(QStringLiteral("btnHistoryUndo"));
