@@ -126,11 +126,8 @@ struct PngFiles {
         if (compress2(&text[9], &length, zeros.data(), uLong(zeros.size()), 9) != Z_OK)
             std::abort();
         text.resize(9 + length);
-        std::vector<std::uint8_t> chunk(12 + text.size());
-        testing::PutBigEndian32(&chunk[0], std::uint32_t(text.size()));
-        std::copy_n("zTXt", 4, &chunk[4]);
-        std::copy(text.begin(), text.end(), &chunk[8]);
-        testing::FixCrc(chunk, 0);
+        std::vector<std::uint8_t> chunk;
+        testing::AppendChunk(chunk, "zTXt", text);
         const auto idat = png.begin() + std::ptrdiff_t(testing::FindChunk(png, "IDAT"));
         std::vector<std::uint8_t> all(png.begin(), idat);
         for (int i = 0; i < kTexts; ++i) all.insert(all.end(), chunk.begin(), chunk.end());

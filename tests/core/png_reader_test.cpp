@@ -290,17 +290,9 @@ std::vector<std::uint8_t> GreyWithLongStream(std::size_t extraZeros) {
     deflateEnd(&z);
 
     std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const auto chunk = [&png](const char* type, const std::vector<std::uint8_t>& data) {
-        const std::size_t at = png.size();
-        png.resize(at + 12 + data.size());
-        testing::PutBigEndian32(&png[at], std::uint32_t(data.size()));
-        std::copy_n(type, 4, &png[at + 4]);
-        std::copy(data.begin(), data.end(), &png[at + 8]);
-        testing::FixCrc(png, at);
-    };
-    chunk("IHDR", {0, 0, 0, 16, 0, 0, 0, 16, 8, 0, 0, 0, 0});
-    chunk("IDAT", compressed);
-    chunk("IEND", {});
+    testing::AppendChunk(png, "IHDR", {0, 0, 0, 16, 0, 0, 0, 16, 8, 0, 0, 0, 0});
+    testing::AppendChunk(png, "IDAT", compressed);
+    testing::AppendChunk(png, "IEND", {});
     return png;
 }
 

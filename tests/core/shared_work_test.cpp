@@ -266,8 +266,9 @@ struct RecognitionCase {
     std::int32_t classes, width, height;
     // Weights set after the random ones: neuron, pixel, value.
     std::vector<std::tuple<std::int32_t, std::int32_t, float>> weights;
-    std::int32_t blackPixel = -1;  // made black in every image
-    std::int32_t whitePixel = -1;  // made white in every image
+    std::int32_t blackPixel = -1;           // made black in every image
+    std::int32_t whitePixel = -1;           // made white in every image
+    bool firstClassBlackPixelOnly = false;  // class 0's image white but for its first pixel
 };
 
 void PrintTo(const RecognitionCase& c, std::ostream* os) { *os << c.name; }
@@ -290,7 +291,9 @@ const RecognitionCase kRecognitionCases[] = {
      40,
      40,
      {{0, 0, -1e-45f}, {0, 1, -0.0f}, {1, 0, 1e-45f}, {2, 0, -0.0f}},
-     0},
+     0,
+     -1,
+     true},
 };
 
 class SharedRecognition : public ::testing::TestWithParam<std::tuple<RecognitionCase, int>> {};
@@ -304,8 +307,9 @@ TEST_P(SharedRecognition, GivesTheDenseSerialBits) {
             if (c.blackPixel >= 0) (*store)[i + std::size_t(c.blackPixel)] = 0;
             if (c.whitePixel >= 0) (*store)[i + std::size_t(c.whitePixel)] = 255;
         }
-    if (c.name == std::string("SignedZerosAndDenormals"))
-        std::fill(model.ClassImages.begin() + 1, model.ClassImages.begin() + 1600, 255);
+    if (c.firstClassBlackPixelOnly)
+        std::fill(model.ClassImages.begin() + 1, model.ClassImages.begin() + model.PixelCount(),
+                  255);
     WorkerPool pool(threads);
     for (const ListKind list : {ListKind::Classes, ListKind::Shapes}) {
         for (std::int32_t i = 0; i < std::min(model.Count(list), 3); ++i) {

@@ -114,6 +114,23 @@ QList<QStringList> ReadCsv(const QString& path) {
     return rows;
 }
 
+// The entry a Marges row names ("classe n° 2", "forme n° 4").
+struct MarginRow {
+    bool isClass;
+    int index;
+};
+MarginRow MarginEntryAt(const QTableView* table, int row) {
+    const QString label = table->model()->index(row, MarginsModel::List).data().toString();
+    return {label.startsWith("classe"), label.section(' ', -1).toInt()};
+}
+
+// The row of the thumbnail captioned `name`, -1 when none is.
+int ThumbnailRow(const QListWidget* thumbnails, const QString& name) {
+    for (int i = 0; i < thumbnails->count(); ++i)
+        if (thumbnails->item(i)->text() == name) return i;
+    return -1;
+}
+
 }  // namespace
 
 class AnalysisViewsTest : public QObject {
@@ -125,11 +142,7 @@ class AnalysisViewsTest : public QObject {
     // overflowing (the weights' tiles summed 2147483647 and their gap in an int).
     void everyViewIsDrawnAfterARefusedHeadersSize() {
         WindowHarness h;
-        formes::testing::BmpLayout layout;  // no pixels: a header only
-        layout.width = 2147483647;
-        layout.height = 2147483647;
-        const QString file = h.folder.filePath("enorme.bmp");
-        formes::testing::WriteBytes(file.toStdString(), formes::testing::BmpFileBytes(layout));
+        const QString file = h.writeHeaderOnly("enorme.bmp", 2147483647, 2147483647);
         h.addShapes({file});
         QCOMPARE(h.platform.messages, QStringList{"image too big"});
         QCOMPARE(h.model.ShapeWidth, 2147483647);
@@ -302,9 +315,7 @@ class AnalysisViewsTest : public QObject {
                           results->matrix()->cellRect(2, winner).center());
         QListWidget* thumbnails = results->thumbnails();
         QVERIFY(thumbnails->count() >= 1);
-        int row = -1;
-        for (int i = 0; i < thumbnails->count(); ++i)
-            if (thumbnails->item(i)->text() == QStringLiteral("s02")) row = i;
+        const int row = ThumbnailRow(thumbnails, QStringLiteral("s02"));
         QVERIFY(row >= 0);
         QTest::mouseClick(thumbnails->viewport(), Qt::LeftButton, {},
                           thumbnails->visualItemRect(thumbnails->item(row)).center());
@@ -331,19 +342,31 @@ class AnalysisViewsTest : public QObject {
                  QStringLiteral("contributions, ±%1").arg(QLocale().toString(c.largest, 'f', 3)));
     }
 
-    void aClickOnAMarginRowSelectsTheEntry() {
+    // A click on a Marges row, or Enter on it, selects its entry in the main window
+    // as a click in its list does: the first row (the closest call) and another.
+    void aMarginRowSelectsItsEntry_data() {
+        QTest::addColumn<bool>("byEnter");
+        QTest::addColumn<int>("row");
+        QTest::newRow("click on the closest call") << false << 0;
+        QTest::newRow("Enter on the third row") << true << 2;
+    }
+    void aMarginRowSelectsItsEntry() {
+        QFETCH(bool, byEnter);
+        QFETCH(int, row);
         Fixture f;
         AnalysisWindow* analysis = f.open();
         analysis->tabs()->setCurrentWidget(analysis->marginsView());
         QTableView* table = analysis->marginsView()->view();
-        // The first row is the closest call; find which entry it names.
-        const QString label = table->model()->index(0, MarginsModel::List).data().toString();
-        const bool isClass = label.startsWith("classe");
-        const int index = label.section(' ', -1).toInt();
-        QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
-                          table->visualRect(table->model()->index(0, 1)).center());
-        QCOMPARE(f.h.list(isClass ? "lsbLearn" : "lsbTest")->currentRow(), index);
-        QCOMPARE(f.h.window->lastListClicked(), isClass ? 0 : 1);
+        const MarginRow entry = MarginEntryAt(table, row);
+        if (byEnter) {
+            table->setCurrentIndex(table->model()->index(row, MarginsModel::Entry));
+            QTest::keyClick(table, Qt::Key_Return);
+        } else {
+            QTest::mouseClick(table->viewport(), Qt::LeftButton, {},
+                              table->visualRect(table->model()->index(row, 1)).center());
+        }
+        QCOMPARE(f.h.list(entry.isClass ? "lsbLearn" : "lsbTest")->currentRow(), entry.index);
+        QCOMPARE(f.h.window->lastListClicked(), entry.isClass ? 0 : 1);
         QVERIFY(f.h.button("btnLearn")->isEnabled());
     }
 
@@ -377,28 +400,16 @@ class AnalysisViewsTest : public QObject {
         }
     }
 
-    // Enter on a margin row or on a thumbnail selects its entry, as a click does.
-    void enterSelectsAsAClickDoes() {
+    // Enter on a thumbnail selects its entry, as a click does.
+    void enterOnAThumbnailSelectsAsAClickDoes() {
         Fixture f;
         AnalysisWindow* analysis = f.open();
-        analysis->tabs()->setCurrentWidget(analysis->marginsView());
-        QTableView* table = analysis->marginsView()->view();
-        table->setCurrentIndex(table->model()->index(2, MarginsModel::Entry));
-        const QString label = table->model()->index(2, MarginsModel::List).data().toString();
-        QTest::keyClick(table, Qt::Key_Return);
-        const bool isClass = label.startsWith("classe");
-        QCOMPARE(f.h.window->lastListClicked(), isClass ? 0 : 1);
-        QCOMPARE(f.h.list(isClass ? "lsbLearn" : "lsbTest")->currentRow(),
-                 label.section(' ', -1).toInt());
-
         analysis->tabs()->setCurrentWidget(analysis->resultsView());
         ResultsView* results = analysis->resultsView();
         const SnapshotPtr s = analysis->feed()->latest();
         results->showCell(1, s->entries[4].winner);  // shape s01 is expected in class 1
         QListWidget* thumbnails = results->thumbnails();
-        int row = -1;
-        for (int i = 0; i < thumbnails->count(); ++i)
-            if (thumbnails->item(i)->text() == QStringLiteral("s01")) row = i;
+        const int row = ThumbnailRow(thumbnails, QStringLiteral("s01"));
         QVERIFY(row >= 0);
         thumbnails->setCurrentRow(row);
         QTest::keyClick(thumbnails, Qt::Key_Enter);
@@ -417,9 +428,8 @@ class AnalysisViewsTest : public QObject {
         QTableView* table = analysis->marginsView()->view();
         const SnapshotPtr s = analysis->feed()->latest();
         const auto entryOfRow = [&](int row) {
-            const QString label = table->model()->index(row, MarginsModel::List).data().toString();
-            const int index = label.section(' ', -1).toInt();
-            return s->entries[std::size_t(label.startsWith("classe") ? index : 3 + index)];
+            const MarginRow entry = MarginEntryAt(table, row);
+            return s->entries[std::size_t(entry.isClass ? entry.index : 3 + entry.index)];
         };
         const int rows = table->model()->rowCount();
         QCOMPARE(rows, 9);

@@ -373,11 +373,7 @@ class DrawingTest : public QObject {
             return view;
         };
         DrawingView* view = openedFirst ? openPad() : nullptr;
-        formes::testing::BmpLayout layout;  // 24 bits, no pixels: a header only
-        layout.width = width;
-        layout.height = height;
-        const QString file = h.folder.filePath("enorme.bmp");
-        formes::testing::WriteBytes(file.toStdString(), formes::testing::BmpFileBytes(layout));
+        const QString file = h.writeHeaderOnly("enorme.bmp", width, height);
         h.addShapes({file});
         QCOMPARE(h.platform.messages, QStringList{"image too big"});
         QCOMPARE(h.model.ShapeWidth, width);

@@ -153,11 +153,7 @@ class ListsTest : public QObject {
         QCOMPARE(h.window->previewCell(), 20);
         QTest::keyClick(h.list("lsbLearn"), Qt::Key_Delete);
         QCOMPARE(h.model.ClassCount, 0);
-        formes::testing::BmpLayout layout;  // 24 bits, no pixels: 54 bytes
-        layout.width = width;
-        layout.height = height;
-        const QString file = h.folder.filePath("huge.bmp");
-        formes::testing::WriteBytes(file.toStdString(), formes::testing::BmpFileBytes(layout));
+        const QString file = h.writeHeaderOnly("huge.bmp", width, height);
         QCOMPARE(QFileInfo(file).size(), 54);
         h.addShapes({file});
         QCOMPARE(h.platform.messages, QStringList{"image too big"});
@@ -181,14 +177,9 @@ class ListsTest : public QObject {
         QFETCH(int, width);
         QFETCH(int, height);
         WindowHarness h;
-        formes::testing::BmpLayout layout;  // no pixels: the header alone is read
-        layout.width = width;
-        layout.height = height;
-        const QString file = h.folder.filePath("size.bmp");
-        if (std::int64_t(width) * height > 161 * 161)
-            formes::testing::WriteBytes(file.toStdString(), formes::testing::BmpFileBytes(layout));
+        // Past any size a file could hold, the header alone (it is all that is read).
         h.addShapes({std::int64_t(width) * height > 161 * 161
-                         ? file
+                         ? h.writeHeaderOnly("size.bmp", width, height)
                          : h.writePlain("size.bmp", width, height, 0)});
         const QLabel* caption = h.control<QLabel>("lbSize");
         QCOMPARE(caption->text(),

@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -139,6 +140,17 @@ inline void FixCrc(std::vector<std::uint8_t>& png, std::size_t at) {
     const std::uint32_t length = BigEndian32(&png[at]);
     const uLong crc = crc32(crc32(0L, Z_NULL, 0), &png[at + 4], uInt(length + 4));
     PutBigEndian32(&png[at + 8 + length], std::uint32_t(crc));
+}
+
+// Appends a whole chunk to `png`: its length, its type, `data` and its CRC.
+inline void AppendChunk(std::vector<std::uint8_t>& png, const char* type,
+                        const std::vector<std::uint8_t>& data) {
+    const std::size_t at = png.size();
+    png.resize(at + 12 + data.size());
+    PutBigEndian32(&png[at], std::uint32_t(data.size()));
+    std::copy_n(type, 4, &png[at + 4]);
+    std::copy(data.begin(), data.end(), &png[at + 8]);
+    FixCrc(png, at);
 }
 
 }  // namespace formes::testing

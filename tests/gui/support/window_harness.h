@@ -56,6 +56,16 @@ struct WindowHarness {
         formes::testing::WriteBytes(path.toStdString(), formes::testing::GreyBmpBytes(w, h, grey));
         return path;
     }
+    // A BMP header claiming w x h pixels of 24 bits, and no pixels: 54 bytes, for the
+    // sizes no file could hold.
+    QString writeHeaderOnly(const QString& name, std::int32_t w, std::int32_t h) {
+        formes::testing::BmpLayout layout;
+        layout.width = w;
+        layout.height = h;
+        const QString path = folder.filePath(name);
+        formes::testing::WriteBytes(path.toStdString(), formes::testing::BmpFileBytes(layout));
+        return path;
+    }
     // A w x h image of one grey level.
     QString writePlain(const QString& name, int w, int h, std::uint8_t level) {
         return writeGrey(name, w, h, std::vector<std::uint8_t>(std::size_t(w) * h, level));
