@@ -85,8 +85,8 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
     else if (name == "--threads") {
         options.threads = ParseThreadCount(value);
         if (!options.threads)
-            throw UsageError("--threads needs a whole number from 1 to 1024, not \"" + value +
-                             "\"");
+            throw UsageError("--threads needs a whole number from 1 to " +
+                             std::to_string(kMostThreads) + ", not \"" + value + "\"");
     } else if (name == "--init-interval")
         options.initInterval = value;
     else if (name == "--continuity") {

@@ -217,7 +217,7 @@ std::optional<int> ParseThreadCount(std::string_view text) {
     int value = 0;
     const char* end = text.data() + text.size();
     const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (text.empty() || error != std::errc() || stop != end || value < 1 || value > 1024)
+    if (text.empty() || error != std::errc() || stop != end || value < 1 || value > kMostThreads)
         return std::nullopt;
     return value;
 }

@@ -130,8 +130,11 @@ class ShareChooser {
 // The number of threads the hardware runs at once, at least 1.
 int HardwareThreads();
 
+// The most threads a pool may be given.
+inline constexpr int kMostThreads = 1024;
+
 // A thread count as given to --threads or in FORMES_THREADS: a whole number from 1
-// to 1024, nothing else; nullopt otherwise.
+// to kMostThreads, nothing else; nullopt otherwise.
 std::optional<int> ParseThreadCount(std::string_view text);
 
 // The pool that the engine's routines use when no pool is given: created at its

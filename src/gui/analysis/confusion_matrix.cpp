@@ -12,6 +12,7 @@ namespace {
 constexpr int kLargestCell = 44;
 constexpr int kSmallestCell = 6;
 constexpr int kMargin = 4;
+constexpr int kLongestName = 112;  // the room of a name, beyond which it is cut
 
 }  // namespace
 
@@ -48,7 +49,7 @@ void ConfusionMatrixWidget::measureNames() {
         widestName_ = std::max(widestName_, fontMetrics().horizontalAdvance(name(k)));
     // The expected class's axis title stands vertically at the far left.
     // Two pixels more than the widest name: fractional advances must not elide it.
-    headerWidth_ = fontMetrics().height() + kMargin + std::min(widestName_ + 2, 112) + kMargin;
+    headerWidth_ = fontMetrics().height() + kMargin + namesBreadth() + kMargin;
 }
 
 void ConfusionMatrixWidget::changeEvent(QEvent* event) {
@@ -59,13 +60,14 @@ void ConfusionMatrixWidget::changeEvent(QEvent* event) {
     }
 }
 
+int ConfusionMatrixWidget::namesBreadth() const { return std::min(widestName_ + 2, kLongestName); }
+
 bool ConfusionMatrixWidget::namesStandUp() const { return widestName_ + 6 > kLargestCell; }
 
 int ConfusionMatrixWidget::headerHeight() const {
     // The winner's axis title, then the names: across, or standing up, as tall as the
     // widest (within the same bound as the rows' names).
-    const int names =
-        namesStandUp() ? std::min(widestName_ + 2, 112) + kMargin / 2 : fontMetrics().height();
+    const int names = namesStandUp() ? namesBreadth() + kMargin / 2 : fontMetrics().height();
     return fontMetrics().height() + names + 2 * kMargin;
 }
 

@@ -40,6 +40,8 @@ class ConfusionMatrixWidget : public QWidget {
     int bottomMargin() const;
     // Whether the columns' names are drawn upright, being wider than a cell can be.
     bool namesStandUp() const;
+    // The room the names take across their axis: the widest, up to a bound.
+    int namesBreadth() const;
     QString name(int k) const;
     // Measures the names once: painting asks for the header's width for every cell.
     void measureNames();

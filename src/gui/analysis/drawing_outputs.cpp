@@ -70,15 +70,23 @@ QSize OutputBars::sizeHint() const {
 
 // The columns at the widget's width: the names give way first, then the bars, so that
 // the output and its mark are always written whole.
-OutputBars::Columns OutputBars::columns() const {
+QFont OutputBars::boldFont() const {
     QFont bold = font();
     bold.setBold(true);
+    return bold;
+}
+
+int OutputBars::valueWidth() const {
+    return QFontMetrics(boldFont()).horizontalAdvance(QStringLiteral("100,0 %  gagnant")) + 2;
+}
+
+OutputBars::Columns OutputBars::columns() const {
     // Measured in bold, the widest of the two faces the rows use.
-    const QFontMetrics metrics(bold);
+    const QFontMetrics metrics(boldFont());
     int nameWidth = 0;
     for (const QString& name : names_)
         nameWidth = std::max(nameWidth, metrics.horizontalAdvance(name));
-    const int valueWidth = metrics.horizontalAdvance(QStringLiteral("100,0 %  gagnant")) + 2;
+    const int valueWidth = this->valueWidth();
     const int room = width() - 2 * kGap - valueWidth;
     nameWidth = std::clamp(std::min(nameWidth, kNameColumnMax), 0,
                            std::max(kNameColumnMin, room - kBarMinimum));
@@ -93,17 +101,12 @@ QRect OutputBars::valueRect(int row) const {
 }
 
 QSize OutputBars::minimumSizeHint() const {
-    QFont bold = font();
-    bold.setBold(true);
-    const int valueWidth =
-        QFontMetrics(bold).horizontalAdvance(QStringLiteral("100,0 %  gagnant")) + 2;
-    return {kNameColumnMin + kBarLeast + 2 * kGap + valueWidth, sizeHint().height()};
+    return {kNameColumnMin + kBarLeast + 2 * kGap + valueWidth(), sizeHint().height()};
 }
 
 void OutputBars::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    QFont bold = font();
-    bold.setBold(true);
+    const QFont bold = boldFont();
     // Measured in bold, the widest of the two faces the rows use.
     const QFontMetrics metrics(bold);
     if (outputs_.empty()) {

@@ -47,6 +47,9 @@ class OutputBars : public QWidget {
         int valueWidth;
     };
     Columns columns() const;
+    // The rows' bold face, and the width of the widest output with its mark in it.
+    QFont boldFont() const;
+    int valueWidth() const;
     int rowHeight() const;
     void changed();
 
