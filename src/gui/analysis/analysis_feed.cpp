@@ -25,6 +25,7 @@ AnalysisFeed::AnalysisFeed(TF& main, QObject* parent)
         run_ = AnalysisSnapshot::Run::During;
         ++runNumber_;
         recognitions_ = learnings_ = 0;
+        emit runStarted(runNumber_);
         // The run's first reading: the weights it starts from, before its first step.
         readNow();
     });

@@ -42,6 +42,8 @@ class AnalysisFeed : public QObject {
 
   signals:
     void snapshotReady(SnapshotPtr snapshot);
+    // An automatic run began; its snapshots carry `runNumber`.
+    void runStarted(quint64 runNumber);
     void startAnalysis(std::shared_ptr<AnalysisSnapshot> snapshot);
 
   private:

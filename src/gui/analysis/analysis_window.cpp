@@ -55,6 +55,7 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
         addView(view, title);
         connect(feed_, &AnalysisFeed::snapshotReady, view, &AnalysisView::setSnapshot);
     }
+    connect(feed_, &AnalysisFeed::runStarted, curve_, &CurveView::runStarted);
     addView(new DrawingView(mainWindow), QStringLiteral("Dessin"));
     addView(new HistoryView(mainWindow), QStringLiteral("Historique"));
     addView(new RepeatView(mainWindow), QStringLiteral("Répéter"));

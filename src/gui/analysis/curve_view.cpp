@@ -50,12 +50,10 @@ CurveView::CurveView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
     hint_->hide();
     layout->addWidget(hint_);
     layout->addLayout(makeButtonRow());
-    connect(&main, &TF::autoRunStarted, this, &CurveView::runStarted);
 }
 
-void CurveView::runStarted() {
-    // Counted as the feed counts them, from the same signal.
-    ++runNumber_;
+void CurveView::runStarted(quint64 runNumber) {
+    runNumber_ = runNumber;
     points_.clear();
     running_ = true;
     shapesTakePart_ = main_.shapesIncludedInRuns();

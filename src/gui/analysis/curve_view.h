@@ -22,20 +22,20 @@ class CurveView : public AnalysisView {
     QList<QStringList> table() const override;
     const std::vector<formes::RunPoint>& points() const { return points_; }
     bool hintShown() const;
+    // Starts the curve of the run whose snapshots carry `runNumber`.
+    void runStarted(quint64 runNumber);
 
   protected:
     void refresh() override;
     void snapshotArrived(const SnapshotPtr& snapshot) override;
 
   private:
-    void runStarted();
-
     RunChart* chart_;
     QLabel* status_;
     QLabel* hint_;
     std::vector<formes::RunPoint> points_;
     bool running_ = false;
-    quint64 runNumber_ = 0;  // the run the points are of, numbered as the snapshots' runs
+    quint64 runNumber_ = 0;  // the run the points are of, as the feed numbers it
     bool shapesTakePart_ = false;
 };
 
