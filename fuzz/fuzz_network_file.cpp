@@ -5,47 +5,25 @@
 // header is within the window's limits), so that the weights are read; even, three
 // classes of 8 x 8.
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "ann_model.h"
 #include "fuzz_target.h"
 #include "network_file.h"
+#include "test_files.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// One folder per process, for the file under test and its saved copy, removed at
-// exit; in memory where the system offers it, as a save flushes its file to disk.
-class OwnFolder {
-  public:
-    OwnFolder() {
-        const fs::path base =
-            fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path();
-        std::string name = (base / "formes-fuzz-XXXXXX").string();
-        if (mkdtemp(name.data()) == nullptr) std::abort();
-        path_ = name;
-    }
-    ~OwnFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    const fs::path& path() const { return path_; }
-
-  private:
-    fs::path path_;
-};
-
+// One folder per process for the file under test and its saved copy, removed at exit
+// (scripts/fuzz.sh points the temporary folder at memory: a save flushes to disk).
 const fs::path& Folder() {
-    static const OwnFolder folder;
+    static const formes::testing::TempFolder folder;
     return folder.path();
 }
 
@@ -62,16 +40,6 @@ formes::AnnModel Model(std::int32_t classes, std::int32_t width, std::int32_t he
     model.ClassImages.assign(std::size_t(classes) * std::size_t(width * height), 255);
     model.Weights.assign(std::size_t(classes) * std::size_t(model.BlockSize()), 0.5f);
     return model;
-}
-
-void Write(const fs::path& path, const std::uint8_t* data, std::size_t size) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(data), std::streamsize(size));
-}
-
-std::vector<std::uint8_t> Read(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 }  // namespace
@@ -93,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::vector<float> before = model.Weights;
 
     const fs::path path = Folder() / "net.ann";
-    Write(path, file, fileSize);
+    formes::testing::WriteBytes(path, std::vector<std::uint8_t>(file, file + fileSize));
     const formes::LoadResult result = formes::LoadNetwork(model, path.string());
     if (result.outcome != formes::LoadOutcome::Loaded) {
         if (result.message.empty()) std::abort();
@@ -103,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const fs::path saved = Folder() / "saved.ann";
     if (!formes::SaveNetwork(model, saved.string()).saved) std::abort();
-    const std::vector<std::uint8_t> back = Read(saved);
+    const std::vector<std::uint8_t> back = formes::testing::ReadBytes(saved);
     if (back.size() > fileSize || std::memcmp(back.data(), file, back.size()) != 0) std::abort();
     return 0;
 }

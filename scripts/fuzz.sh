@@ -24,6 +24,9 @@ seconds=$2
 work="$root/build-fuzz"
 "$root/scripts/build.sh" build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DFORMES_FUZZ=ON
 
+# The network file's target writes a file for every input: in memory where there is some.
+if [ -d /dev/shm ]; then export TMPDIR=/dev/shm; fi
+
 campaign() {
   local target=$1
   mkdir -p "$work/corpus/$target" "$work/crashes/$target"
