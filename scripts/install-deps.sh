@@ -16,6 +16,9 @@ packages=(
   # The window speaks French: its tests run in fr_FR.UTF-8 too, and the standard
   # dialogs take Qt's own translations (qtbase_fr.qm).
   locales qt6-translations-l10n
+  # Files written by a common encoder: the BMP reader is tested on ImageMagick's
+  # RLE files of many widths.
+  imagemagick
 )
 
 missing=()

@@ -47,7 +47,16 @@ TEST(BmpImageMagick, Rle8RowsEncodedOverTheirPaddedLengthDecode) {
     EXPECT_EQ(ColoursOf(image), expected);
 }
 
-bool HaveImageMagick() { return std::system("command -v convert >/dev/null 2>&1") == 0; }
+// ImageMagick's convert, by the name Debian gives it first: a `convert` earlier on the
+// PATH may be another program of that name. Empty when no ImageMagick answers.
+std::string ImageMagickConvert() {
+    for (const char* name : {"convert-im6.q16", "magick", "convert"}) {
+        const std::string probe =
+            std::string(name) + " -version 2>/dev/null | grep -q '^Version: ImageMagick'";
+        if (std::system(probe.c_str()) == 0) return name;
+    }
+    return {};
+}
 
 class BmpImageMagickWidths : public ::testing::TestWithParam<int> {
   protected:
@@ -58,12 +67,13 @@ class BmpImageMagickWidths : public ::testing::TestWithParam<int> {
 // One picture, written by ImageMagick as RLE8 and uncompressed: both files read the
 // same. The source has long runs (a banded gradient) and short ones (noise).
 TEST_P(BmpImageMagickWidths, RleAndUncompressedFilesReadTheSame) {
-    if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+    static const std::string convert = ImageMagickConvert();
+    if (convert.empty()) GTEST_SKIP() << "ImageMagick is not installed (imagemagick)";
     const int width = GetParam();
     const std::string rle = (dir_ / "rle.bmp").string();
     const std::string plain = (dir_ / "plain.bmp").string();
     const std::string size = std::to_string(width) + "x3";
-    const std::string command = "convert -size " + size + " gradient:black-white -size " + size +
+    const std::string command = convert + " -size " + size + " gradient:black-white -size " + size +
                                 " xc: +noise Random -append -colors 5 -type Palette" +
                                 " -compress RLE -write BMP3:" + rle +
                                 " -compress None BMP3:" + plain + " 2>/dev/null";
