@@ -10,6 +10,7 @@
 #include <QTabWidget>
 
 #include "analysis/analysis_window.h"
+#include "analysis/first_place.h"
 #include "gui_test_main.h"
 #include "model_bytes.h"
 #include "network_file.h"
@@ -76,6 +77,43 @@ class AnalysisTest : public QObject {
         WindowHarness h;
         h.window->openAnalysis();
         QCOMPARE(h.window->analysisWindow()->geometry(), left);
+    }
+
+    // The first place beside the main window, on screens and main windows of every
+    // kind: the first band that holds the window at least at its least size, else
+    // against the screen's right edge at its least width.
+    void firstPlaceIsBesideTheMainWindowWhereItFits_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QRect>("expected");
+        const QRect wide(0, 0, 1920, 1050), laptop(0, 0, 1600, 1000);
+        QTest::newRow("right, at its preferred size")
+            << wide << QRect(100, 100, 650, 450) << QRect(758, 100, 780, 580);
+        QTest::newRow("right, narrowed to the room")
+            << wide << QRect(600, 100, 650, 450) << QRect(1258, 100, 662, 580);
+        QTest::newRow("right, lowered to stay on the screen")
+            << wide << QRect(100, 700, 650, 450) << QRect(758, 470, 780, 580);
+        QTest::newRow("left, where the right has no room")
+            << wide << QRect(1200, 100, 650, 450) << QRect(412, 100, 780, 580);
+        QTest::newRow("below, on a screen too narrow for both")
+            << laptop << QRect(475, 20, 650, 450) << QRect(475, 478, 780, 522);
+        QTest::newRow("above, with the main window low")
+            << laptop << QRect(475, 530, 650, 450) << QRect(475, 0, 780, 522);
+        QTest::newRow("over it, at its least width")
+            << laptop << QRect(475, 275, 650, 450) << QRect(1000, 275, 600, 580);
+        QTest::newRow("a screen smaller than the least size")
+            << QRect(0, 0, 640, 400) << QRect(0, 0, 650, 450) << QRect(40, 0, 600, 400);
+        QTest::newRow("a second screen to the right")
+            << QRect(1920, 0, 1280, 1024) << QRect(1940, 40, 650, 450) << QRect(2598, 40, 602, 580);
+    }
+    void firstPlaceIsBesideTheMainWindowWhereItFits() {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, main);
+        QFETCH(QRect, expected);
+        const QSize preferred(780, 580), least(600, 430);
+        const QRect place = FirstPlace(main, screen, preferred, least);
+        QCOMPARE(place, expected);
+        QVERIFY(screen.contains(place));
     }
 
     // At its first opening the window lies on the screen whole, at the size its views

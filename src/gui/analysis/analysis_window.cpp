@@ -11,6 +11,7 @@
 #include "curve_view.h"
 #include "drawing_view.h"
 #include "explanation_view.h"
+#include "first_place.h"
 #include "history_view.h"
 #include "main_window.h"
 #include "margins_view.h"
@@ -87,22 +88,15 @@ void AnalysisWindow::open() {
 void AnalysisWindow::restorePlace() {
     const QSettings settings(kSettingsOwner, kSettingsOwner);
     if (restoreGeometry(settings.value(kGeometryKey).toByteArray())) return;
-    // First opening: beside the main window, on the same screen if it fits there.
-    QPoint place = main_.frameGeometry().topRight() + QPoint(8, 0);
-    if (const QScreen* screen = main_.screen()) {
-        const QRect free = screen->availableGeometry();
-        // This window's frame is not known before it is shown: the main window's stands for it.
-        const QSize frame = main_.frameGeometry().size() - main_.size();
-        // The size the window will have once shown: its views' least size, and no more
-        // than the screen holds.
-        resize((free.size() - frame).boundedTo(size()).expandedTo(minimumSizeHint()));
-        const QSize outer = size() + frame;
-        if (place.x() + outer.width() > free.x() + free.width())
-            place.setX(std::max(free.left(), free.x() + free.width() - outer.width()));
-        if (place.y() + outer.height() > free.y() + free.height())
-            place.setY(std::max(free.top(), free.y() + free.height() - outer.height()));
-    }
-    move(place);
+    // First opening: beside the main window, on its screen.
+    const QScreen* screen = main_.screen();
+    if (!screen) return;
+    // This window's frame is not known before it is shown: the main window's stands for it.
+    const QSize frame = main_.frameGeometry().size() - main_.size();
+    const QRect place = FirstPlace(main_.frameGeometry(), screen->availableGeometry(),
+                                   size() + frame, minimumSizeHint() + frame);
+    resize(place.size() - frame);
+    move(place.topLeft());
 }
 
 void AnalysisWindow::savePlace() const {

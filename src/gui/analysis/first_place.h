@@ -1,0 +1,11 @@
+#pragma once
+
+#include <QRect>
+#include <QSize>
+
+// Where the analysis window goes the first time it opens, as a frame rectangle in
+// screen coordinates: beside the main window (right, then left, then below, then
+// above), at its preferred size or smaller down to its least size, in the first of
+// those bands that holds it. When none does, it lies against the screen's right
+// edge, level with the main window, over it as little as the screen allows.
+QRect FirstPlace(const QRect& mainFrame, const QRect& screen, QSize preferred, QSize least);
