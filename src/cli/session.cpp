@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "batch_import.h"
 #include "bitmap_import.h"
 #include "image_files.h"
 #include "network_file.h"
@@ -11,6 +12,12 @@ namespace formes::cli {
 namespace {
 
 constexpr const char* kDecimalPoint = ".";
+
+// Named like the readers' own messages: among a folder's hundreds of files the user
+// must learn which one was refused.
+void ThrowIfRejected(const std::string& path, const ImportResult& result) {
+    if (const char* message = result.message()) throw InputRejected(path + " : " + message);
+}
 
 }  // namespace
 
@@ -40,19 +47,21 @@ Session::Session(const CliOptions& options) : options_(options) {
                                         std::pair{ListKind::Shapes, &options.shapeFolders}}) {
         for (const auto& folder : *folders) {
             const std::vector<std::string> paths = ImageFilesIn(folder);
-            for (std::size_t i = 0; i < paths.size(); ++i)
-                Import(list, paths[i], paths.size() - 1 - i);
+            BatchImportCallbacks callbacks;
+            callbacks.fileDone = [&paths](std::size_t index, const ImportResult& result) {
+                ThrowIfRejected(paths[index], result);
+            };
+            ImportBatch(
+                model_, list, paths, [this] { return InitInterval(); }, random_, callbacks);
         }
     }
     if (options.annFile) LoadNetworkFile(*options.annFile);
 }
 
 void Session::Import(ListKind list, const std::string& path, std::size_t comingAfter) {
-    const ImportResult result = ImportBitmap(
-        model_, list, path, [this] { return InitInterval(); }, random_, comingAfter);
-    // Named like the readers' own messages: among a folder's hundreds of files the
-    // user must learn which one was refused.
-    if (const char* message = result.message()) throw InputRejected(path + " : " + message);
+    ThrowIfRejected(
+        path, ImportBitmap(
+                  model_, list, path, [this] { return InitInterval(); }, random_, comingAfter));
 }
 
 void Session::LoadNetworkFile(const std::string& path) {

@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "bitmap_import.h"
+#include "batch_import.h"
 #include "errors.h"
 #include "guarded.h"
 #include "image_files.h"
@@ -81,25 +81,13 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
     QListWidget* entries = listWidget(list);
     const int first = model_.Count(list);
     const ChangeRecord record(*this, [&] { return addLabel(first); });
-    const auto initInterval = [this] { return readInitInterval(); };
-    // Each import is told how many files follow, so the store grows once per batch.
-    std::size_t comingAfter = std::size_t(files.size());
-    for (const QString& file : files) {
-        --comingAfter;
-        const bool listsWereEmpty = model_.ClassCount == 0 && model_.ShapeCount == 0;
-        formes::ImportResult result;
-        try {
-            result = formes::ImportBitmap(model_, list, QFile::encodeName(file).toStdString(),
-                                          initInterval, random_, comingAfter);
-        } catch (const formes::BitmapError&) {
-            showRejections(rejections);
-            throw;  // the file was not read: no size was set
-        } catch (...) {
-            // A first class image sets the size before the init interval is read.
-            if (listsWereEmpty) showImageSize();
-            showRejections(rejections);
-            throw;
-        }
+    std::vector<std::string> paths;
+    paths.reserve(std::size_t(files.size()));
+    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+
+    formes::BatchImportCallbacks callbacks;
+    callbacks.fileDone = [&](std::size_t index, const formes::ImportResult& result) {
+        const QString& file = files[qsizetype(index)];
         if (result.setSize) showImageSize();
         if (result.outcome != formes::ImportOutcome::Imported) {
             const QString message = QString::fromUtf8(result.message());
@@ -107,7 +95,7 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
                 rejections << Rejection{QFileInfo(file).fileName(), message};
             else
                 platform_.showMessage(this, message);
-            continue;
+            return;
         }
         {
             const QSignalBlocker blocker(entries);
@@ -122,6 +110,18 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
             ui->cmbLearn->setCurrentIndex(chosen);
         }
         updateActions();
+    };
+    try {
+        formes::ImportBatch(
+            model_, list, paths, [this] { return readInitInterval(); }, random_, callbacks);
+    } catch (const formes::BitmapError&) {
+        showRejections(rejections);
+        throw;  // the file was not read: no size was set
+    } catch (...) {
+        // A first class image sets the size before the init interval is read.
+        if (model_.ClassCount == 0 && model_.ShapeCount == 0) showImageSize();
+        showRejections(rejections);
+        throw;
     }
     showRejections(rejections);
     if (model_.Count(list) > first) {
