@@ -33,21 +33,6 @@ std::vector<EntryVerdict> AnalyseSession(Session& session) {
     return AnalyseEntries(session.Model());
 }
 
-// The list's texts, in the order the session imported the files: the files of the
-// line first, then the folders'.
-std::vector<std::string> EntryNames(const CliOptions& options, ListKind list) {
-    std::vector<std::string> names;
-    const auto add = [&names](const std::string& path) {
-        names.push_back(std::filesystem::path(path).stem().string());
-    };
-    for (const ImageSource& file : options.files)
-        if (file.list == list) add(file.path);
-    for (const std::string& folder :
-         list == ListKind::Classes ? options.classFolders : options.shapeFolders)
-        for (const std::string& path : ImageFilesIn(folder)) add(path);
-    return names;
-}
-
 // One argument as a POSIX shell reads it back.
 std::string ShellWord(const std::string& word) {
     const bool plain = !word.empty() && word.find_first_not_of(
@@ -137,8 +122,8 @@ void RunReport(Session& session, const CliOptions& options, std::ostream& out) {
     ReportInput input;
     input.model = &session.Model();
     input.entries = &entries;
-    input.classNames = EntryNames(options, ListKind::Classes);
-    input.shapeNames = EntryNames(options, ListKind::Shapes);
+    input.classNames = session.Lists().names(ListKind::Classes);
+    input.shapeNames = session.Lists().names(ListKind::Shapes);
     input.commandLine = ReproducingLine(options);
     if (options.htmlFile) WriteFile(*options.htmlFile, ReportHtml(input));
     if (options.csvFile) WriteFile(*options.csvFile, ReportCsv(input));

@@ -142,20 +142,11 @@ void RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
     if (options.repeat) {
         // The fields are read once, in the order a single run reads them.
         session.InitInterval();
-        AutoLearningOptions run;
-        run.threshold = session.Threshold();
-        run.includeShapes = session.IncludeShapes() && model.ShapeCount > 0;
-        run.order = options.order;
-        run.stopRule = options.stopRule;
-        return RunAutoRepeated(session, options, run, out);
+        return RunAutoRepeated(session, options, session.AutoOptions(), out);
     }
     if (options.initialize) InitializeWeights(model, session.Random(), session.InitInterval());
 
-    AutoLearningOptions run;
-    run.threshold = session.Threshold();  // read in every run, whatever the stop rule
-    run.includeShapes = session.IncludeShapes() && model.ShapeCount > 0;
-    run.order = options.order;
-    run.stopRule = options.stopRule;
+    const AutoLearningOptions run = session.AutoOptions();
 
     ProgressLine progress;
     std::int64_t learnings = 0;

@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include "batch_import.h"
 #include "bitmap_import.h"
 #include "image_files.h"
 #include "network_file.h"
@@ -19,6 +18,19 @@ void ThrowIfRejected(const std::string& path, const ImportResult& result) {
     if (const char* message = result.message()) throw InputRejected(path + " : " + message);
 }
 
+RunFields FieldsOf(const CliOptions& options) {
+    RunFields fields;
+    fields.initInterval = options.initInterval;
+    fields.continuityLimit = options.continuityLimit;
+    fields.continuityEnabled = options.continuityEnabled;
+    fields.threshold = options.threshold;
+    fields.includeShapes = options.includeShapes;
+    fields.order = options.order;
+    fields.stopRule = options.stopRule;
+    fields.decimalSeparator = kDecimalPoint;
+    return fields;
+}
+
 }  // namespace
 
 std::vector<std::string> ImageFilesIn(const std::string& folder) {
@@ -28,7 +40,7 @@ std::vector<std::string> ImageFilesIn(const std::string& folder) {
     return paths;
 }
 
-Session::Session(const CliOptions& options) : options_(options) {
+Session::Session(const CliOptions& options) : options_(options), fields_(FieldsOf(options)) {
     if (options.seed)
         random_.Seed(*options.seed);
     else
@@ -51,17 +63,16 @@ Session::Session(const CliOptions& options) : options_(options) {
             callbacks.fileDone = [&paths](std::size_t index, const ImportResult& result) {
                 ThrowIfRejected(paths[index], result);
             };
-            ImportBatch(
-                model_, list, paths, [this] { return InitInterval(); }, random_, callbacks);
+            lists_.importBatch(
+                list, paths, [this] { return InitInterval(); }, random_, callbacks);
         }
     }
     if (options.annFile) LoadNetworkFile(*options.annFile);
 }
 
 void Session::Import(ListKind list, const std::string& path, std::size_t comingAfter) {
-    ThrowIfRejected(
-        path, ImportBitmap(
-                  model_, list, path, [this] { return InitInterval(); }, random_, comingAfter));
+    ThrowIfRejected(path, lists_.importFile(
+                              list, path, [this] { return InitInterval(); }, random_, comingAfter));
 }
 
 void Session::LoadNetworkFile(const std::string& path) {
@@ -72,22 +83,6 @@ void Session::LoadNetworkFile(const std::string& path) {
         throw InputRejected(result.message.empty() ? "cannot load " + path : result.message);
     }
     Evaluate(model_, IncludeShapes());
-}
-
-float Session::InitInterval() const {
-    return ClampInitInterval(ParseFieldNumber(options_.initInterval, kDecimalPoint));
-}
-
-Continuity Session::ContinuityOption() const {
-    // The limit is read at every step, also when the option is off.
-    const float limit = ParseFieldNumber(options_.continuityLimit, kDecimalPoint);
-    return Continuity{options_.continuityEnabled, limit};
-}
-
-float Session::Threshold() const { return ParseFieldNumber(options_.threshold, kDecimalPoint); }
-
-bool Session::IncludeShapes() const {
-    return options_.includeShapes && ShapesFormWholeGroups(model_);
 }
 
 EvaluationTexts Session::EvaluateTexts() { return TextsOf(Evaluate(model_, IncludeShapes())); }

@@ -9,9 +9,11 @@
 
 #include "ann_model.h"
 #include "command_line.h"
+#include "entry_lists.h"
 #include "evaluation.h"
 #include "learning.h"
 #include "random_weights.h"
+#include "run_fields.h"
 
 namespace formes::cli {
 
@@ -30,14 +32,19 @@ class Session {
 
     AnnModel& Model() { return model_; }
     RandomSource& Random() { return random_; }
+    // The lists' entries with their names, in the order they were imported.
+    const EntryLists& Lists() const { return lists_; }
 
     // The window's fields as the model reads them, each parsed when it is needed.
-    float InitInterval() const;
-    Continuity ContinuityOption() const;
-    float Threshold() const;
+    const RunFields& Fields() const { return fields_; }
+    float InitInterval() const { return fields_.InitInterval(); }
+    Continuity ContinuityOption() const { return fields_.ContinuityOption(); }
+    float Threshold() const { return fields_.Threshold(); }
 
     // "inclure formes" ticked and available: the shapes form whole groups.
-    bool IncludeShapes() const;
+    bool IncludeShapes() const { return fields_.ShapesTakePart(model_); }
+    // The options of an automatic run, as "apprentissage auto" reads them.
+    AutoLearningOptions AutoOptions() const { return fields_.AutoOptions(model_); }
 
     // Evaluate with "inclure formes" as the window would pass it, as the four texts;
     // empty texts with no class.
@@ -58,7 +65,9 @@ class Session {
     void LoadNetworkFile(const std::string& path);
 
     const CliOptions& options_;
+    RunFields fields_;
     AnnModel model_;
+    EntryLists lists_{model_};
     RandomSource random_;
 };
 

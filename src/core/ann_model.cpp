@@ -13,6 +13,22 @@ bool ShapesFormWholeGroups(const AnnModel& model) {
     return model.ClassCount > 0 && model.ShapeCount % model.ClassCount == 0;
 }
 
+bool SameLists(const AnnModel& a, const AnnModel& b) {
+    // The sides, not their product: emptied lists may keep a refused header's.
+    if (a.ClassCount != b.ClassCount || a.ShapeCount != b.ShapeCount ||
+        a.ShapeWidth != b.ShapeWidth || a.ShapeHeight != b.ShapeHeight)
+        return false;
+    const auto sameImages = [&](ListKind list) {
+        const std::size_t bytes = std::size_t(a.Count(list)) * std::size_t(a.PixelCount());
+        const ImageStore& left = a.Store(list);
+        const ImageStore& right = b.Store(list);
+        return bytes == 0 ||
+               (left.size() >= bytes && right.size() >= bytes &&
+                std::equal(left.begin(), left.begin() + std::ptrdiff_t(bytes), right.begin()));
+    };
+    return sameImages(ListKind::Classes) && sameImages(ListKind::Shapes);
+}
+
 namespace {
 
 // Moves the entries after `index` of a block of fixed-size entries down one place;

@@ -76,6 +76,11 @@ inline std::int32_t SafeRunnerUp(std::int32_t runnerUp, std::int32_t winner, std
 // (no shape counts as a whole number of groups). False while there is no class.
 bool ShapesFormWholeGroups(const AnnModel& model);
 
+// Whether two models hold the same lists: the counts, the image sides and every
+// counted image of both lists, byte for byte. The weights are not compared, nor the
+// room a store keeps past its count.
+bool SameLists(const AnnModel& a, const AnnModel& b);
+
 // Makes room in `block` for `needed` elements, its contents kept: for `wanted`
 // (callers that know more entries will follow ask for them all at once) when that
 // can be had, else for half as much again as it holds, else for `needed` exactly,
