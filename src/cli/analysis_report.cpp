@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "analysis_colours.h"
+#include "csv_table.h"
 #include "json_output.h"
 #include "png_writer.h"
 
@@ -75,13 +76,6 @@ std::string Name(const ReportInput& input, ListKind list, std::int32_t index) {
 std::string ClassName(const ReportInput& input, std::int32_t k) {
     const std::string name = Name(input, ListKind::Classes, k);
     return name.empty() ? std::to_string(k) : name;
-}
-
-std::string CsvField(const std::string& text) {
-    if (text.find_first_of(",\"\n\r") == std::string::npos) return text;
-    std::string quoted = "\"";
-    for (const char c : text) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
-    return quoted + "\"";
 }
 
 std::string CsvNumber(double value) {
@@ -221,16 +215,17 @@ std::string ReportHtml(const ReportInput& input) {
 }
 
 std::string ReportCsv(const ReportInput& input) {
-    std::string csv =
-        "entry,name,expected,winner,runner_up,winner_output,runner_up_output,margin,right\n";
+    CsvWriter csv;
+    csv.AddRow({"entry", "name", "expected", "winner", "runner_up", "winner_output",
+                "runner_up_output", "margin", "right"});
     for (const EntryVerdict& entry : *input.entries) {
-        csv += EntryLabel(entry) + "," + CsvField(Name(input, entry.list, entry.index)) + "," +
-               std::to_string(entry.expected) + "," + std::to_string(entry.winner) + "," +
-               std::to_string(entry.runnerUp) + "," + CsvNumber(entry.winnerOutput) + "," +
-               CsvNumber(entry.runnerUpOutput) + "," + CsvNumber(entry.margin) + "," +
-               (entry.right ? "true" : "false") + "\n";
+        csv.AddRow({EntryLabel(entry), Name(input, entry.list, entry.index),
+                    std::to_string(entry.expected), std::to_string(entry.winner),
+                    std::to_string(entry.runnerUp), CsvNumber(entry.winnerOutput),
+                    CsvNumber(entry.runnerUpOutput), CsvNumber(entry.margin),
+                    entry.right ? "true" : "false"});
     }
-    return csv;
+    return csv.Text();
 }
 
 }  // namespace formes::cli

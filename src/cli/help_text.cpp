@@ -39,7 +39,9 @@ Commands:
                     the analysis as one self-contained HTML page (weight tiles,
                     confusion matrix, tables, the command line that writes it
                     again) and/or the per-entry table as CSV; prints
-                    {"rates":{..},"html":FILE|null,"csv":FILE|null}
+                    {"rates":{..},"html":FILE|null,"csv":FILE|null}; in the
+                    table a name starting with = + - @ TAB or CR is written after
+                    a ' so that spreadsheets keep it as text, not a formula
   grey FILE         the grey levels of a BMP or PNG file (up to 4096 x 4096 pixels):
                     {"width":W,"height":H,"grey":"<two lower-case hex digits per
                     pixel, row-major from the top row>"}

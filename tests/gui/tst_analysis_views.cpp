@@ -35,6 +35,7 @@
 #include "analysis/results_view.h"
 #include "analysis/weights_view.h"
 #include "cli_json.h"
+#include "csv_reader.h"
 #include "gui_test_main.h"
 #include "model_bytes.h"
 #include "network_file.h"
@@ -82,34 +83,12 @@ struct Fixture {
 QList<QStringList> ReadCsv(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
-    const QString text = QString::fromUtf8(file.readAll());
     QList<QStringList> rows;
-    QStringList row;
-    QString field;
-    bool quoted = false;
-    for (int i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += c;
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row << field;
-            field.clear();
-        } else if (c == '\n') {
-            rows << (row << field);
-            row.clear();
-            field.clear();
-        } else {
-            field += c;
-        }
+    for (const std::vector<std::string>& fields :
+         formes::testing::ReadCsvRows(file.readAll().toStdString())) {
+        QStringList row;
+        for (const std::string& field : fields) row << QString::fromStdString(field);
+        rows << row;
     }
     return rows;
 }

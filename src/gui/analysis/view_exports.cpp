@@ -7,7 +7,10 @@
 #include <QWidget>
 #include <cerrno>
 #include <span>
+#include <string>
+#include <vector>
 
+#include "csv_table.h"
 #include "guarded.h"
 #include "main_window.h"
 #include "platform/platform.h"
@@ -40,7 +43,7 @@ bool ExportableView::exportPicture() {
 
 bool ExportableView::exportTable() {
     return exportFile(QStringLiteral("tableau CSV (*.csv)"), QStringLiteral("csv"),
-                      [this] { return CsvText(table()).toUtf8(); });
+                      [this] { return CsvText(table(), formes::kPlainCsv); });
 }
 
 bool ExportableView::exportFile(const QString& filter, const QString& suffix,
@@ -70,19 +73,13 @@ QImage WidgetPicture(QWidget& widget, const QColor& background) {
     return image;
 }
 
-QString CsvText(const QList<QStringList>& rows) {
-    QString text;
+QByteArray CsvText(const QList<QStringList>& rows, const formes::CsvDialect& dialect) {
+    formes::CsvWriter csv(dialect);
+    std::vector<std::string> fields;
     for (const QStringList& row : rows) {
-        QStringList fields;
-        for (QString field : row) {
-            if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
-                field.contains(QLatin1Char('\n'))) {
-                field.replace(QStringLiteral("\""), QStringLiteral("\"\""));
-                field = QLatin1Char('"') + field + QLatin1Char('"');
-            }
-            fields << field;
-        }
-        text += fields.join(QLatin1Char(',')) + QLatin1Char('\n');
+        fields.clear();
+        for (const QString& field : row) fields.push_back(field.toStdString());
+        csv.AddRow(fields);
     }
-    return text;
+    return QByteArray::fromStdString(csv.Text());
 }

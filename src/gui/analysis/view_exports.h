@@ -10,6 +10,10 @@
 #include <QStringList>
 #include <functional>
 
+namespace formes {
+struct CsvDialect;
+}
+
 class QHBoxLayout;
 class QWidget;
 class TF;
@@ -49,5 +53,5 @@ class ExportableView {
 // What `widget` shows, drawn on `background`: the picture most views export.
 QImage WidgetPicture(QWidget& widget, const QColor& background = Qt::white);
 
-// The CSV text of a table: fields with commas, quotes or line breaks quoted.
-QString CsvText(const QList<QStringList>& rows);
+// The CSV file of a table in UTF-8, as the core's writer writes it for `dialect`.
+QByteArray CsvText(const QList<QStringList>& rows, const formes::CsvDialect& dialect);
