@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
+#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
@@ -37,6 +38,22 @@ QString EntryText(const QString& path) {
     QString name = QFileInfo(path).fileName();
     name.chop(4);
     return name;
+}
+
+// An imported file's entry at the end of its list and, for a class, of the class
+// selector (`classes`), without running their handlers.
+void AppendEntry(const QString& text, QListWidget* entries, QComboBox* classes) {
+    {
+        const QSignalBlocker blocker(entries);
+        entries->addItem(text);
+    }
+    if (!classes) return;
+    const QSignalBlocker blocker(classes);
+    // Only a selection chooses the class: the first entry of an empty selector is
+    // not chosen by being added.
+    const int chosen = classes->currentIndex();
+    classes->addItem(text);
+    classes->setCurrentIndex(chosen);
 }
 
 // A summary names at most this many files, so that its box stays one line.
@@ -97,32 +114,37 @@ void TF::addFiles(formes::ListKind list, const QStringList& files) {
                 platform_.showMessage(this, message);
             return;
         }
-        {
-            const QSignalBlocker blocker(entries);
-            entries->addItem(EntryText(file));
-        }
-        if (list == formes::ListKind::Classes) {
-            const QSignalBlocker blocker(ui->cmbLearn);
-            // Only a selection chooses the class: the first entry of an empty
-            // selector is not chosen by being added.
-            const int chosen = ui->cmbLearn->currentIndex();
-            ui->cmbLearn->addItem(EntryText(file));
-            ui->cmbLearn->setCurrentIndex(chosen);
-        }
+        AppendEntry(EntryText(file), entries,
+                    list == formes::ListKind::Classes ? ui->cmbLearn : nullptr);
         updateActions();
     };
+    // A long batch shows its progress and may be cancelled: the files read so far
+    // stay, as one change of the history like the whole batch.
+    std::unique_ptr<TaskProgress> progress;
+    if (batch) {
+        progress = platform_.startProgress(
+            this, QStringLiteral("lecture de %1 fichiers…").arg(QLocale().toString(files.size())),
+            files.size());
+        callbacks.stopRequested = [&progress](std::size_t done, std::size_t) {
+            return progress->advance(qint64(done));
+        };
+    }
     try {
         formes::ImportBatch(
             model_, list, paths, [this] { return readInitInterval(); }, random_, callbacks);
     } catch (const formes::BitmapError&) {
+        progress.reset();
         showRejections(rejections);
         throw;  // the file was not read: no size was set
     } catch (...) {
+        progress.reset();
         // A first class image sets the size before the init interval is read.
         if (model_.ClassCount == 0 && model_.ShapeCount == 0) showImageSize();
         showRejections(rejections);
         throw;
     }
+    // The box closes before any message opens.
+    progress.reset();
     showRejections(rejections);
     if (model_.Count(list) > first) {
         ShowShape(list, first);

@@ -205,6 +205,39 @@ class ListsTest : public QObject {
         QCOMPARE(h.list("lsbLearn")->selectedItems().size(), 0);
     }
 
+    // A batch reports its progress between its files; a cancel keeps the files read
+    // so far, shown and selected as after a whole add, as one change that one undo
+    // takes back. A single file has no progress to show.
+    void aCancelledBatchKeepsTheFilesReadSoFarAsOneChange() {
+        WindowHarness h;
+        h.addClasses({h.writePlain("seul.bmp", 8, 8, 0)});
+        QVERIFY(h.platform.progresses.isEmpty());
+        QStringList files;
+        for (int i = 0; i < 5; ++i) files << h.writePlain(QString("f%1.bmp").arg(i), 8, 8, 40 * i);
+        QStringList listedDuringTheBatch;
+        h.platform.onProgress = [&](qint64) { listedDuringTheBatch = Texts(h.list("lsbLearn")); };
+        h.platform.cancelAtStep = 2;
+        h.addClasses(files);
+
+        QCOMPARE(h.platform.progresses.size(), 1);
+        const FakePlatform::Progress& progress = h.platform.progresses.first();
+        QCOMPARE(progress.total, qint64(5));
+        QCOMPARE(progress.steps, (QList<qint64>{1, 2}));
+        QVERIFY(!progress.open);
+        QCOMPARE(listedDuringTheBatch, (QStringList{"seul", "f0", "f1"}));
+        QCOMPARE(Texts(h.list("lsbLearn")), (QStringList{"seul", "f0", "f1"}));
+        QCOMPARE(Texts(h.control<QComboBox>("cmbLearn")), (QStringList{"seul", "f0", "f1"}));
+        QCOMPARE(h.model.ClassCount, 3);
+        QCOMPARE(h.list("lsbLearn")->currentRow(), 1);
+        QVERIFY(h.platform.messages.isEmpty());
+
+        const std::size_t points = h.window->history().size();
+        QVERIFY(h.window->undoChange());
+        QCOMPARE(h.model.ClassCount, 1);
+        QCOMPARE(Texts(h.list("lsbLearn")), QStringList{"seul"});
+        QCOMPARE(h.window->history().size(), points);
+    }
+
     void anAddEndedByAnErrorLeavesIncludeShapesAsItWas() {
         WindowHarness h;
         h.addClasses({h.writePlain("a.bmp", 8, 8, 0), h.writePlain("b.bmp", 8, 8, 0)});

@@ -1,11 +1,12 @@
 #pragma once
 // Everything the windows ask of the desktop: the file dialogs, the message boxes,
-// opening a document or an address with its associated program, and the alert
-// sound. The windows call only this interface; the program uses QtPlatform and the
-// tests a fake that records the calls and answers with chosen file names.
+// the progress of a long task, opening a document or an address with its
+// associated program, and the alert sound. The windows call only this interface; the program uses
+// QtPlatform and the tests a fake that records the calls and answers with chosen file names.
 
 #include <QString>
 #include <QStringList>
+#include <memory>
 
 class QWidget;
 
@@ -27,6 +28,17 @@ struct SaveFileRequest {
     QString initialFolder;
 };
 
+// A long task's progress as the user sees it. Nothing shows while the task is
+// short; once it has taken about half a second, a box with a bar and an "annuler"
+// button, through which the windows go on painting while their input waits.
+// Closed when destroyed.
+class TaskProgress {
+  public:
+    virtual ~TaskProgress() = default;
+    // `done` of the task's steps are done; true once the user has asked to cancel.
+    virtual bool advance(qint64 done) = 0;
+};
+
 class Platform {
   public:
     virtual ~Platform() = default;
@@ -45,6 +57,9 @@ class Platform {
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
     // The same with the error icon, for errors raised inside a handler.
     virtual void showError(QWidget* parent, const QString& text) = 0;
+    // Follows a task of `total` steps, described by `label`, until destroyed.
+    virtual std::unique_ptr<TaskProgress> startProgress(QWidget* parent, const QString& label,
+                                                        qint64 total) = 0;
     // Opens a local document or an address (mailto:, https:) with its associated
     // program; false when no program could be started for it.
     virtual bool openWithAssociatedProgram(const QString& pathOrAddress) = 0;

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include "app_look.h"
+#include "qt_task_progress.h"
 
 namespace {
 
@@ -72,6 +73,11 @@ void QtPlatform::showMessage(QWidget* parent, const QString& text) {
 
 void QtPlatform::showError(QWidget* parent, const QString& text) {
     ShowBox(parent, QMessageBox::Critical, text);
+}
+
+std::unique_ptr<TaskProgress> QtPlatform::startProgress(QWidget* parent, const QString& label,
+                                                        qint64 total) {
+    return std::make_unique<QtTaskProgress>(parent, label, total);
 }
 
 bool QtPlatform::openWithAssociatedProgram(const QString& pathOrAddress) {

@@ -1,7 +1,7 @@
 #pragma once
-// The desktop as Qt offers it: QFileDialog, QMessageBox, QDesktopServices and the
-// application's beep. Each dialog remembers the folder it was last closed in, so
-// the next opening starts there.
+// The desktop as Qt offers it: QFileDialog, QMessageBox, QProgressDialog,
+// QDesktopServices and the application's beep. Each dialog remembers the folder it was last closed
+// in, so the next opening starts there.
 
 #include "platform.h"
 
@@ -12,6 +12,8 @@ class QtPlatform : public Platform {
     QString chooseFolder(QWidget* parent, const QString& initialFolder) override;
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;
+    std::unique_ptr<TaskProgress> startProgress(QWidget* parent, const QString& label,
+                                                qint64 total) override;
     bool openWithAssociatedProgram(const QString& pathOrAddress) override;
     void alert() override;
 
