@@ -29,27 +29,31 @@ using testing::DigitsModel;
 using testing::RandomModel;
 using testing::SamplesModel;
 
-// The engine on every hardware thread, and on one.
-struct Engine {
-    static void Prepare() { SetDefaultThreads(HardwareThreads()); }
+// The engine on a program's pool of every hardware thread (Threads 0), or of one.
+template <int Threads>
+struct EngineOn {
+    static WorkerPool& Pool() {
+        static WorkerPool pool(Threads > 0 ? Threads : HardwareThreads());
+        return pool;
+    }
+    static void Prepare() { Pool(); }
     static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) {
-        return formes::Recognize(m, l, i);
+        return formes::Recognize(m, l, i, Pool());
     }
     static void LearnStep(AnnModel& m, ListKind l, std::int32_t i, std::int32_t e, Continuity c) {
-        formes::LearnStep(m, l, i, e, c);
+        formes::LearnStep(m, l, i, e, c, Pool());
     }
     static std::optional<EvaluationFigures> Evaluate(AnnModel& m, bool s) {
-        return formes::Evaluate(m, s);
+        return formes::Evaluate(m, s, Pool());
     }
     static AutoLearningResult Run(AnnModel& m, const AutoLearningOptions& o,
                                   const AutoLearningCallbacks& c) {
-        return formes::RunAutoLearning(m, o, c);
+        return formes::RunAutoLearning(m, o, c, Pool());
     }
 };
 
-struct Serial : Engine {
-    static void Prepare() { SetDefaultThreads(1); }
-};
+using Engine = EngineOn<0>;
+using Serial = EngineOn<1>;
 
 struct Reference {
     static void Prepare() {}
@@ -97,11 +101,11 @@ void LearnSteps(benchmark::State& state, AnnModel model, Continuity continuity) 
     }
 }
 
-// The same steps shared among the threads of a pool of `threads`, whatever the
-// default pool would choose.
+// The same steps shared among the threads of a pool of `threads`, whatever a
+// program's pool would choose.
 void SharedLearnSteps(benchmark::State& state, AnnModel model, Continuity continuity, int threads) {
-    WorkerPool pool(threads);
-    formes::Recognize(model, ListKind::Shapes, 0);
+    WorkerPool pool(threads, Sharing::Always);
+    formes::Recognize(model, ListKind::Shapes, 0, pool);
     const std::int32_t expected = (model.Winner + 1) % model.ClassCount;
     for (auto _ : state) {
         formes::LearnStep(model, ListKind::Shapes, 0, expected, continuity, pool);

@@ -16,6 +16,7 @@
 #include "model_sets.h"
 #include "recognition.h"
 #include "times_reporter.h"
+#include "worker_pool.h"
 
 namespace formes::bench {
 namespace {
@@ -33,10 +34,11 @@ ShownState Shown(const AnnModel& model) {
 // Baseline: one recognition and one learning step, the most a step of a run costs.
 void RunStep(benchmark::State& state) {
     AnnModel model = LargeModel();
+    WorkerPool pool(HardwareThreads());
     const std::int32_t expected = 3;
     for (auto _ : state) {
-        Recognize(model, ListKind::Shapes, 0);
-        LearnStep(model, ListKind::Shapes, 0, expected, Continuity{});
+        Recognize(model, ListKind::Shapes, 0, pool);
+        LearnStep(model, ListKind::Shapes, 0, expected, Continuity{}, pool);
     }
 }
 

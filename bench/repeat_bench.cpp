@@ -44,16 +44,16 @@ void Repeated(benchmark::State& state) {
     options.run.threshold = 60;
     options.maxSteps = 20000;
     options.includeShapesInEvaluation = true;
-    options.threads = int(state.range(0));
     RepeatedRunsCallbacks callbacks;
     callbacks.prepare = [](AnnModel& copy, std::uint32_t seed) {
         RandomSource random;
         random.Seed(seed);
         InitializeWeights(copy, random, 0.1f);
     };
+    WorkerPool pool(int(state.range(0)));
     std::int64_t steps = 0;
     for (auto _ : state) {
-        const RepeatedRunsResult result = RunRepeated(model, options, callbacks);
+        const RepeatedRunsResult result = RunRepeated(model, options, callbacks, pool);
         steps = 0;
         for (const RepeatedRun& run : result.runs) steps += run.result.recognitions;
         benchmark::DoNotOptimize(steps);

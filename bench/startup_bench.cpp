@@ -53,7 +53,8 @@ int RunWindow(QApplication& app) {
     SetUpApplication(app);
     QtPlatform platform;
     formes::AnnModel model;
-    ProgramWindows windows(model, platform);
+    formes::WorkerPool pool(formes::HardwareThreads());
+    ProgramWindows windows(model, pool, platform);
     QuitAfterFirstPaint quit;
     windows.mainWindow().installEventFilter(&quit);
     windows.mainWindow().show();

@@ -50,7 +50,8 @@ JsonObject RecognitionJson(const AnnModel& model, std::int32_t winner) {
 
 void RunRecognize(Session& session, const CliOptions& options, std::ostream& out) {
     session.CheckEntry(options.entry);
-    const std::int32_t winner = Recognize(session.Model(), options.entry.list, options.entry.index);
+    const std::int32_t winner =
+        Recognize(session.Model(), options.entry.list, options.entry.index, session.Pool());
     out << RecognitionJson(session.Model(), winner).Text() << '\n';
 }
 
@@ -63,10 +64,10 @@ void RunLearn(Session& session, const CliOptions& options, std::ostream& out) {
                          std::to_string(model.ClassCount) + " classes");
     }
     const auto [list, index] = options.entry;
-    Recognize(model, list, index);
-    LearnStep(model, list, index, options.toward, session.ContinuityOption());
+    Recognize(model, list, index, session.Pool());
+    LearnStep(model, list, index, options.toward, session.ContinuityOption(), session.Pool());
     const EvaluationTexts evaluation = session.EvaluateTexts();
-    const std::int32_t winner = Recognize(model, list, index);
+    const std::int32_t winner = Recognize(model, list, index, session.Pool());
     session.SaveIfAsked();
     out << RecognitionJson(model, winner).Field("evaluation", EvaluationJson(evaluation)).Text()
         << '\n';
@@ -85,7 +86,7 @@ std::string JsonMedian(double median) {
 }
 
 // --repeat N: the runs from seeds S, S + 1, ..., each from the weights that
-// `auto --seed s` alone starts with, on all the cores.
+// `auto --seed s` alone starts with, side by side on the session's threads.
 void RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOptions run,
                      std::ostream& out) {
     const AnnModel& model = session.Model();
@@ -112,7 +113,7 @@ void RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOp
         if (options.initialize) InitializeWeights(copy, random, interval);
     };
     callbacks.continuity = [&] { return session.ContinuityOption(); };
-    const RepeatedRunsResult result = RunRepeated(model, repeat, callbacks);
+    const RepeatedRunsResult result = RunRepeated(model, repeat, callbacks, session.Pool());
 
     std::vector<std::string> runs;
     for (const RepeatedRun& r : result.runs) {
@@ -159,7 +160,7 @@ void RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
         ++learnings;  // read once at the start of every learning step
         return session.ContinuityOption();
     };
-    const AutoLearningResult result = RunAutoLearning(model, run, callbacks);
+    const AutoLearningResult result = RunAutoLearning(model, run, callbacks, session.Pool());
     progress.Finish();
     const EvaluationTexts evaluation = session.EvaluateTexts();
     session.SaveIfAsked();

@@ -57,9 +57,9 @@ Inputs (recognize, learn, evaluate, auto, analyse, report), in this order:
                     "charger ANN" does (same class count and image size needed)
   --seed N          seed of the random source, 0..4294967295 (default: the clock);
                     applied before the imports, which draw the new neurons' weights
-  --threads N       threads for evaluations and large recognitions, 1..1024
-                    (default: the hardware's); 1 runs everything on one thread,
-                    and every count gives the same results
+  --threads N       threads for evaluations, large recognitions and repeated
+                    runs, 1..1024 (default: the hardware's); 1 runs everything
+                    on one thread, and every count gives the same results
 
 The window's fields (numbers with a point as the decimal separator):
   --init-interval R the init interval (default 0.1)
@@ -79,7 +79,8 @@ Options of auto:
   --max-steps N     stop the run as a press of "stop" handled during step N would:
                     step N completes and is counted (default: no limit)
   --repeat N        N runs (N up to 1000000) from the seeds S, S+1, ... (S: --seed,
-                    default 1), each the run that --seed s alone gives, on all cores:
+                    default 1), each the run that --seed s alone gives, side by side
+                    on the --threads threads:
                     {"runs":[{"seed":s,"learnings":n,"recognitions":m,
                     "stopped":b,"evaluation":{..}},...],"summary":{"runs":N,
                     "met_rule":k,"median_recognitions":x}}; met_rule counts the

@@ -9,7 +9,6 @@
 #include "command_line.h"
 #include "commands.h"
 #include "help_text.h"
-#include "worker_pool.h"
 
 namespace {
 
@@ -42,7 +41,6 @@ int main(int argc, char** argv) {
             std::cout << kHelpText;
             return Written();
         }
-        if (options.threads) formes::SetDefaultThreads(*options.threads);
         RunCommand(options, std::cout);
         return Written();
     } catch (const UsageError& error) {

@@ -40,7 +40,10 @@ std::vector<std::string> ImageFilesIn(const std::string& folder) {
     return paths;
 }
 
-Session::Session(const CliOptions& options) : options_(options), fields_(FieldsOf(options)) {
+Session::Session(const CliOptions& options)
+    : options_(options),
+      fields_(FieldsOf(options)),
+      pool_(options.threads.value_or(HardwareThreads())) {
     if (options.seed)
         random_.Seed(*options.seed);
     else
@@ -82,10 +85,12 @@ void Session::LoadNetworkFile(const std::string& path) {
     if (result.outcome != LoadOutcome::Loaded) {
         throw InputRejected(result.message.empty() ? "cannot load " + path : result.message);
     }
-    Evaluate(model_, IncludeShapes());
+    Evaluate(model_, IncludeShapes(), pool_);
 }
 
-EvaluationTexts Session::EvaluateTexts() { return TextsOf(Evaluate(model_, IncludeShapes())); }
+EvaluationTexts Session::EvaluateTexts() {
+    return TextsOf(Evaluate(model_, IncludeShapes(), pool_));
+}
 
 EvaluationTexts Session::TextsOf(const std::optional<EvaluationFigures>& figures) {
     if (!figures) return {};

@@ -14,6 +14,7 @@
 #include "learning.h"
 #include "random_weights.h"
 #include "run_fields.h"
+#include "worker_pool.h"
 
 namespace formes::cli {
 
@@ -26,14 +27,17 @@ class InputRejected : public std::runtime_error {
 
 class Session {
   public:
-    // Seeds the random source (before any import: imports draw weights), imports the
-    // images and loads the network file. Throws InputRejected and PlatformError.
+    // Makes the pool of --threads threads (the hardware's without it), seeds the
+    // random source (before any import: imports draw weights), imports the images
+    // and loads the network file. Throws InputRejected and PlatformError.
     explicit Session(const CliOptions& options);
 
     AnnModel& Model() { return model_; }
     RandomSource& Random() { return random_; }
     // The lists' entries with their names, in the order they were imported.
     const EntryLists& Lists() const { return lists_; }
+    // The threads the command's work is shared on.
+    WorkerPool& Pool() { return pool_; }
 
     // The window's fields as the model reads them, each parsed when it is needed.
     const RunFields& Fields() const { return fields_; }
@@ -66,6 +70,7 @@ class Session {
 
     const CliOptions& options_;
     RunFields fields_;
+    WorkerPool pool_;
     AnnModel model_;
     EntryLists lists_{model_};
     RandomSource random_;

@@ -20,9 +20,10 @@ bool Passes(const AnnModel& model, const AutoLearningOptions& options, std::int3
     return std::isgreaterequal(margin, static_cast<long double>(options.threshold));
 }
 
-// `pool` null: the default pool, as each operation chooses.
-AutoLearningResult Run(AnnModel& model, const AutoLearningOptions& options,
-                       const AutoLearningCallbacks& callbacks, WorkerPool* pool) {
+}  // namespace
+
+AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& options,
+                                   const AutoLearningCallbacks& callbacks, WorkerPool& pool) {
     AutoLearningResult result;
     if (model.ClassCount == 0) return result;
     const bool includeShapes = options.includeShapes && model.ShapeCount > 0;
@@ -43,17 +44,13 @@ AutoLearningResult Run(AnnModel& model, const AutoLearningOptions& options,
         }
 
         ++result.recognitions;
-        const std::int32_t winner =
-            pool ? Recognize(model, list, j, *pool) : Recognize(model, list, j);
+        const std::int32_t winner = Recognize(model, list, j, pool);
         const std::int32_t expected = ExpectedClass(j, model.ClassCount);
         const bool passed = Passes(model, options, winner, expected);
         if (!passed) {
             const Continuity continuity =
                 callbacks.continuity ? callbacks.continuity() : Continuity{};
-            if (pool)
-                LearnStep(model, list, j, expected, continuity, *pool);
-            else
-                LearnStep(model, list, j, expected, continuity);
+            LearnStep(model, list, j, expected, continuity, pool);
             ++result.learnings;
             run = 0;
         }
@@ -88,18 +85,6 @@ AutoLearningResult Run(AnnModel& model, const AutoLearningOptions& options,
         if (sequenceDone) break;
     }
     return result;
-}
-
-}  // namespace
-
-AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& options,
-                                   const AutoLearningCallbacks& callbacks) {
-    return Run(model, options, callbacks, nullptr);
-}
-
-AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& options,
-                                   const AutoLearningCallbacks& callbacks, WorkerPool& pool) {
-    return Run(model, options, callbacks, &pool);
 }
 
 }  // namespace formes

@@ -44,14 +44,9 @@ struct AutoLearningResult {
 };
 
 // Runs the loop only; re-drawing the weights before it and the evaluation after it
-// belong to the caller. Errors from Recognize, LearnStep or the callbacks propagate,
-// with the learning steps made so far kept in the weights.
-AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& options,
-                                   const AutoLearningCallbacks& callbacks);
-
-// The same with every recognition and learning step on `pool` rather than the
-// default pool: runs side by side, each on a pool of its own thread, do not queue
-// behind one another for the default pool's threads. The same bits either way.
+// belong to the caller. Every recognition and learning step may share its work on
+// `pool`. Errors from Recognize, LearnStep or the callbacks propagate, with the
+// learning steps made so far kept in the weights.
 AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& options,
                                    const AutoLearningCallbacks& callbacks, WorkerPool& pool);
 

@@ -14,7 +14,8 @@ namespace formes {
 
 namespace {
 
-// Below this many multiply-adds (about 0.2 ms) the default pool is not woken.
+// Below this many multiply-adds (about 0.2 ms) an evaluation's entries are not
+// shared: waking the pool would cost more than it saves.
 constexpr std::int64_t kParallelWork = 200'000;
 
 // Entries handed to a thread at a time: about this many multiply-adds.
@@ -243,23 +244,13 @@ std::optional<EvaluationFigures> EvaluateOn(AnnModel& model, bool includeShapes,
 
 }  // namespace
 
-std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes) {
+std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes, WorkerPool& pool) {
     const std::int64_t entries = model.ClassCount + (includeShapes ? model.ShapeCount : 0);
     const std::int64_t work = entries * model.ClassCount * model.PixelCount();
-    if (work < kParallelWork) {
-        WorkerPool serial(1);
-        return EvaluateOn(model, includeShapes, serial, false);
-    }
-    // The way is chosen from the times of earlier evaluations of about this size.
-    static ShareChooser chooser;
-    WorkerPool& pool = DefaultPool();
-    if (pool.Threads() == 1) return EvaluateOn(model, includeShapes, pool, false);
-    return chooser.Run(work,
+    if (work < kParallelWork && !pool.SharesEveryJob())
+        return EvaluateOn(model, includeShapes, pool, false);
+    return pool.Choose(SharedJob::Evaluation, work,
                        [&](bool share) { return EvaluateOn(model, includeShapes, pool, share); });
-}
-
-std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes, WorkerPool& pool) {
-    return EvaluateOn(model, includeShapes, pool, pool.Threads() > 1);
 }
 
 EvaluationTexts FormatEvaluation(const EvaluationFigures& figures,

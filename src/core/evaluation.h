@@ -30,14 +30,11 @@ struct EvaluationTexts {
 // its pass. Leaves Winner, RunnerUp and the outputs of the last entry recognised.
 // With no class nothing is recognised and std::nullopt is returned.
 // includeShapes is the caller's "inclure formes", ticked and available.
-// Large evaluations share the entries among the default pool's threads.
-std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes);
-
-// The same on `pool`: with more than one thread the entries are shared among its
-// threads, each recognised apart, then the figures are gathered in entry order as
-// the serial pass gathers them. The figures, the recognition left in the model and
-// the fault thrown (that of the first entry, in order, whose recognition faults)
-// are those of the serial pass, which a pool of one thread runs.
+// A large evaluation's entries are shared among the threads of `pool`, each
+// recognised apart, then the figures are gathered in entry order as the serial
+// pass gathers them. The figures, the recognition left in the model and the fault
+// thrown (that of the first entry, in order, whose recognition faults) are those of
+// the serial pass, which a pool of one thread runs.
 std::optional<EvaluationFigures> Evaluate(AnnModel& model, bool includeShapes, WorkerPool& pool);
 
 EvaluationTexts FormatEvaluation(const EvaluationFigures& figures,

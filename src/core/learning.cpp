@@ -391,37 +391,24 @@ void ConstrainWeight(AnnModel& model, std::int32_t neuron, std::int32_t column, 
 
 namespace {
 
-// The way of large steps with the default pool, chosen from the times of earlier
-// steps of their size.
-ShareChooser& LearningChooser() {
-    static ShareChooser chooser;
-    return chooser;
-}
-
-// The step over the whole image: shared among the threads of `pool` when it is
-// large, or of the default pool when earlier steps of its size showed that it pays.
+// The step over the whole image: a large one shared among the pool's threads when
+// the pool finds that it pays.
 template <typename Products>
-void LearnWith(const Step& step, const Products& products, WorkerPool* pool) {
+void LearnWith(const Step& step, const Products& products, WorkerPool& pool) {
     const std::int32_t pixels = step.width * step.height;
-    // The default pool is made only for a step that could be shared.
-    WorkerPool* shared = pixels < kParallelPixels || !Shareable(step) ? nullptr
-                         : pool                                       ? pool
-                                                                      : &DefaultPool();
-    if (shared == nullptr || shared->Threads() == 1)
-        LearnRegion(step, products);
-    else if (pool)
-        LearnShared(step, products, *shared);
-    else
-        LearningChooser().Run(pixels, [&](bool share) {
-            if (share)
-                LearnShared(step, products, *shared);
-            else
-                LearnRegion(step, products);
-        });
+    if (pixels < kParallelPixels || !Shareable(step)) return LearnRegion(step, products);
+    pool.Choose(SharedJob::LearningStep, pixels, [&](bool share) {
+        if (share)
+            LearnShared(step, products, pool);
+        else
+            LearnRegion(step, products);
+    });
 }
 
-void LearnStepOn(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
-                 Continuity continuity, WorkerPool* pool) {
+}  // namespace
+
+void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
+               Continuity continuity, WorkerPool& pool) {
     const std::int32_t f = model.Winner;
     const std::int32_t g = SafeRunnerUp(model);
     ClearFloatFaults();
@@ -462,18 +449,6 @@ void LearnStepOn(AnnModel& model, ListKind list, std::int32_t index, std::int32_
         LearnWith(step, TabledProducts(t), pool);
     else
         LearnWith(step, FormedProducts{t}, pool);
-}
-
-}  // namespace
-
-void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
-               Continuity continuity) {
-    LearnStepOn(model, list, index, expected, continuity, nullptr);
-}
-
-void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
-               Continuity continuity, WorkerPool& pool) {
-    LearnStepOn(model, list, index, expected, continuity, &pool);
 }
 
 }  // namespace formes

@@ -20,13 +20,9 @@ struct Continuity {
 // A RunnerUp outside the class range counts as the winner. Changes only the pixel
 // weights of the strengthened and the weakened neuron.
 // Requires 0 <= expected < ClassCount, 0 <= Winner < ClassCount, a valid index.
-// A large image's pixels are shared among the default pool's threads; every thread
-// count gives the bits of the plain step, and a fault surfaces at the change that
-// raised it with every change before it done (in pixel order) and none after.
-void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
-               Continuity continuity);
-
-// The same, sharing a large image's pixels among the threads of `pool`.
+// A large image's pixels are shared among the threads of `pool`; every thread count
+// gives the bits of the plain step, and a fault surfaces at the change that raised
+// it with every change before it done (in pixel order) and none after.
 void LearnStep(AnnModel& model, ListKind list, std::int32_t index, std::int32_t expected,
                Continuity continuity, WorkerPool& pool);
 

@@ -334,19 +334,15 @@ struct Selection {
     }
 };
 
-// Which pool a recognition may share its neurons on.
-struct PoolChoice {
-    WorkerPool* pool = nullptr;  // this one
-    bool useDefault = false;     // or the default pool, created only when it is needed
-};
-
-// Every neuron's sum and the selection, shared among `pool`'s threads when given.
+// Every neuron's sum and the selection, shared among the threads of `shareOn` when
+// it is given, on the caller alone otherwise.
 std::int32_t SumAndSelect(const AnnModel& model, const PixelPlan& plan, OutputSlots outputs,
-                          std::int32_t& runnerUp, WorkerPool* pool) {
+                          std::int32_t& runnerUp, WorkerPool* shareOn) {
     const std::int32_t count = model.ClassCount;
     Selection selection{outputs, runnerUp};
     const std::int32_t shares =
-        pool == nullptr ? 1 : std::min(pool->Threads(), (count + kFullShare - 1) / kFullShare);
+        shareOn == nullptr ? 1
+                           : std::min(shareOn->Threads(), (count + kFullShare - 1) / kFullShare);
     if (shares <= 1) {
         // The flags are cleared and tested once per chunk of groups; the outputs of
         // a chunk are stored only once its sums are known to be sound.
@@ -365,7 +361,7 @@ std::int32_t SumAndSelect(const AnnModel& model, const PixelPlan& plan, OutputSl
         const auto share = [&](std::int32_t s) {
             return s * (count / shares) + std::min(s, count % shares);
         };
-        pool->Run(shares, [&](int s) {
+        shareOn->Run(shares, [&](int s) {
             const std::int32_t first = share(s);
             sound[s] = RangeSums(model, plan, first, share(s + 1) - first, sums + first);
         });
@@ -377,29 +373,26 @@ std::int32_t SumAndSelect(const AnnModel& model, const PixelPlan& plan, OutputSl
     return selection.winner;
 }
 
+// A large recognition's neurons are shared among the pool's threads when the pool
+// finds that it pays.
 std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, OutputSlots outputs,
-                              std::int32_t& runnerUp, PoolChoice choice) {
+                              std::int32_t& runnerUp, WorkerPool& pool) {
     const std::int32_t count = model.ClassCount;
     const std::int64_t work = plan.Work(count);
     const bool large =
         count <= kMaxSharedNeurons && count >= 2 * kMinShare && work >= kParallelWork;
-    if (!large || !choice.useDefault)
-        return SumAndSelect(model, plan, outputs, runnerUp, large ? choice.pool : nullptr);
-    // With the default pool the way is chosen from the times of earlier jobs.
-    WorkerPool& pool = DefaultPool();
-    if (pool.Threads() == 1) return SumAndSelect(model, plan, outputs, runnerUp, nullptr);
-    static ShareChooser chooser;
-    return chooser.Run(work, [&](bool share) {
+    if (!large) return SumAndSelect(model, plan, outputs, runnerUp, nullptr);
+    return pool.Choose(SharedJob::Recognition, work, [&](bool share) {
         return SumAndSelect(model, plan, outputs, runnerUp, share ? &pool : nullptr);
     });
 }
 
 std::int32_t RecognizeInModel(AnnModel& model, ListKind list, std::int32_t index,
-                              PoolChoice choice) {
+                              WorkerPool& pool) {
     if (model.ClassCount == 0) return model.Winner = 0;
     const PixelPlan plan(model.Image(list, index), model.PixelCount(), false);
     const OutputSlots outputs{&model.Output(0), std::size_t(model.BlockSize())};
-    model.Winner = RecognizePlanned(model, plan, outputs, model.RunnerUp, choice);
+    model.Winner = RecognizePlanned(model, plan, outputs, model.RunnerUp, pool);
     return model.Winner;
 }
 
@@ -435,19 +428,15 @@ long double Sigmoid(float x) {
     return 1.0L / (1.0L + e);
 }
 
-std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index) {
-    return RecognizeInModel(model, list, index, PoolChoice{nullptr, true});
-}
-
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool) {
-    return RecognizeInModel(model, list, index, PoolChoice{&pool, false});
+    return RecognizeInModel(model, list, index, pool);
 }
 
 std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
                             std::int32_t& runnerUp, WeightCheck check) {
     if (model.ClassCount == 0) return 0;
     const PixelPlan plan(image, model.PixelCount(), check == WeightCheck::KnownFinite);
-    return RecognizePlanned(model, plan, OutputSlots{outputs, 1}, runnerUp, PoolChoice{});
+    return SumAndSelect(model, plan, OutputSlots{outputs, 1}, runnerUp, nullptr);
 }
 
 bool PixelWeightsFinite(const AnnModel& model) {

@@ -22,13 +22,10 @@ float SigmoidOutput(float sum);
 // Each neuron's sum is rounded to float after every pixel, in pixel order. The
 // sums are formed several neurons side by side, white pixels (whose terms are ±0)
 // are left out while the weights they meet are finite, and a large image's neurons
-// are shared among the default pool's threads: all of it gives the bits of one
-// neuron and one pixel at a time.
+// are shared among the threads of `pool`: all of it gives the bits of one neuron
+// and one pixel at a time.
 // Throws FloatError on overflow, division by zero or an invalid operation in a sum;
 // the neurons before the faulty one keep their new outputs, Winner is not written.
-std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index);
-
-// The same, sharing a large recognition among the threads of `pool`.
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool);
 
 // Whether the pixel weights are already known to be finite (and need no check).

@@ -4,7 +4,6 @@
 #include <exception>
 #include <mutex>
 #include <optional>
-#include <thread>
 
 #include "evaluation.h"
 #include "random_weights.h"
@@ -23,10 +22,9 @@ bool Cancelled(const RepeatedRunsCallbacks& callbacks) {
     return callbacks.cancel && callbacks.cancel->load(std::memory_order_relaxed);
 }
 
-// `alone` null: the run shares its large steps on the default pool; otherwise every
-// step stays on this thread, beside the other runs.
+// The run's recognitions and learning steps may share their work on `steps`.
 void RunOne(const AnnModel& base, AnnModel& model, const RepeatedRunsOptions& options,
-            const RepeatedRunsCallbacks& callbacks, Slot& slot, WorkerPool* alone) {
+            const RepeatedRunsCallbacks& callbacks, Slot& slot, WorkerPool& steps) {
     // The copy starts as the caller's model is, outputs and recognition included.
     model.Weights = base.Weights;
     model.Winner = base.Winner;
@@ -40,11 +38,9 @@ void RunOne(const AnnModel& base, AnnModel& model, const RepeatedRunsOptions& op
         return cancelled || (options.maxSteps && step >= *options.maxSteps);
     };
     run.continuity = callbacks.continuity;
-    slot.run.result = alone ? RunAutoLearning(model, options.run, run, *alone)
-                            : RunAutoLearning(model, options.run, run);
+    slot.run.result = RunAutoLearning(model, options.run, run, steps);
     if (cancelled) return;
-    slot.run.evaluation = alone ? Evaluate(model, options.includeShapesInEvaluation, *alone)
-                                : Evaluate(model, options.includeShapesInEvaluation);
+    slot.run.evaluation = Evaluate(model, options.includeShapesInEvaluation, steps);
     if (options.keepWeights) slot.run.weights = model.Weights;
     slot.finished = true;
 }
@@ -69,14 +65,11 @@ void DrawSeededStart(AnnModel& model, std::uint32_t seed, float interval) {
 }
 
 RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
-                               const RepeatedRunsCallbacks& callbacks) {
+                               const RepeatedRunsCallbacks& callbacks, WorkerPool& pool) {
     const std::int32_t count = std::max<std::int32_t>(options.runs, 0);
     std::vector<Slot> slots(static_cast<std::size_t>(count));
     for (std::int32_t i = 0; i < count; ++i)
         slots[std::size_t(i)].run.seed = options.firstSeed + std::uint32_t(i);
-
-    int threads = options.threads > 0 ? options.threads : int(std::thread::hardware_concurrency());
-    threads = std::clamp(threads, 1, std::max<std::int32_t>(count, 1));
 
     // The runs are handed out in seed order, so that every run below a failing one
     // has been started and finishes: the lowest error is the same on every count
@@ -85,19 +78,15 @@ RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions&
     std::atomic<bool> failed{false};
     std::atomic<std::int32_t> finished{0};
     std::mutex progressMutex;
-    // Runs side by side each keep to their own thread: sharing their large steps on
-    // the one default pool made them wait for it in turn.
-    const auto work = [&] {
+    const auto work = [&](WorkerPool& steps) {
         AnnModel copy = model;
-        std::optional<WorkerPool> alone;
-        if (threads > 1) alone.emplace(1);
         for (;;) {
             if (failed.load() || Cancelled(callbacks)) return;
             const std::int32_t i = next.fetch_add(1);
             if (i >= count) return;
             Slot& slot = slots[std::size_t(i)];
             try {
-                RunOne(model, copy, options, callbacks, slot, alone ? &*alone : nullptr);
+                RunOne(model, copy, options, callbacks, slot, steps);
             } catch (...) {
                 slot.error = std::current_exception();
                 failed.store(true);
@@ -109,16 +98,17 @@ RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions&
             }
         }
     };
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work);
-    std::exception_ptr callerError;
-    try {
-        work();
-    } catch (...) {
-        callerError = std::current_exception();  // copying the model failed
+    // Runs side by side each keep to their own thread, on a pool of one: sharing
+    // their steps on one pool would make them wait for it in turn.
+    const int lanes = std::min(pool.Threads(), std::max<std::int32_t>(count, 1));
+    if (lanes == 1) {
+        work(pool);
+    } else {
+        pool.Run(lanes, [&](int) {
+            WorkerPool alone(1);
+            work(alone);
+        });
     }
-    for (std::thread& thread : pool) thread.join();
-    if (callerError) std::rethrow_exception(callerError);
     for (const Slot& slot : slots)
         if (slot.error) std::rethrow_exception(slot.error);
 

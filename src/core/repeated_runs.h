@@ -13,6 +13,7 @@
 #include "auto_learning.h"
 #include "evaluation.h"
 #include "learning.h"
+#include "worker_pool.h"
 
 namespace formes {
 
@@ -23,7 +24,6 @@ struct RepeatedRunsOptions {
     // Each run stops as a stop handled during this step would end it (none: no limit).
     std::optional<std::int64_t> maxSteps;
     bool includeShapesInEvaluation = false;  // "inclure formes" ticked and available
-    int threads = 0;                         // 0: as many as the hardware runs at once
     bool keepWeights = false;                // keep every run's final weights
 };
 
@@ -63,10 +63,13 @@ struct RepeatedRunsResult {
 // Leaves the Output slots as they are.
 void DrawSeededStart(AnnModel& model, std::uint32_t seed, float interval);
 
-// Runs the repeats. An error of one run (a field that is not a number, a
-// floating-point fault) is rethrown here once the threads are done: the error of
-// the lowest seed, as a plain loop over the seeds would meet it first.
+// Runs the repeats side by side on the threads of `pool`, each run on one thread
+// alone; with one run or a pool of one thread, one after the other with their steps
+// shared on `pool`. The pool is taken for the whole of the runs. An error of one run
+// (a field that is not a number, a floating-point fault) is rethrown here once the
+// threads are done: the error of the lowest seed, as a plain loop over the seeds
+// would meet it first.
 RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
-                               const RepeatedRunsCallbacks& callbacks);
+                               const RepeatedRunsCallbacks& callbacks, WorkerPool& pool);
 
 }  // namespace formes

@@ -43,8 +43,10 @@ constexpr std::uint64_t Packed(std::uint32_t generation, int tasks, int next) {
 
 }  // namespace
 
-WorkerPool::WorkerPool(int threads)
-    : threads_(threads < 1 ? 1 : threads), calls_(std::make_unique<Call[]>(std::size_t(threads_))) {
+WorkerPool::WorkerPool(int threads, Sharing sharing)
+    : threads_(threads < 1 ? 1 : threads),
+      sharing_(sharing),
+      calls_(std::make_unique<Call[]>(std::size_t(threads_))) {
     workers_.reserve(std::size_t(threads_ - 1));
     for (int worker = 0; worker + 1 < threads_; ++worker)
         workers_.emplace_back([this, worker] { Work(calls_[std::size_t(worker)]); });
@@ -220,28 +222,6 @@ std::optional<int> ParseThreadCount(std::string_view text) {
     if (text.empty() || error != std::errc() || stop != end || value < 1 || value > kMostThreads)
         return std::nullopt;
     return value;
-}
-
-namespace {
-
-std::mutex defaultPoolMutex;
-std::unique_ptr<WorkerPool> defaultPool;
-int defaultThreads = 0;  // 0: the hardware's
-
-}  // namespace
-
-WorkerPool& DefaultPool() {
-    std::lock_guard lock(defaultPoolMutex);
-    if (!defaultPool)
-        defaultPool =
-            std::make_unique<WorkerPool>(defaultThreads > 0 ? defaultThreads : HardwareThreads());
-    return *defaultPool;
-}
-
-void SetDefaultThreads(int threads) {
-    std::lock_guard lock(defaultPoolMutex);
-    defaultThreads = threads < 1 ? 1 : threads;
-    if (defaultPool && defaultPool->Threads() != defaultThreads) defaultPool.reset();
 }
 
 }  // namespace formes

@@ -13,10 +13,13 @@
 #include "worker_pool.h"
 
 int main(int argc, char* argv[]) {
-    // FORMES_THREADS=N sets the threads of evaluations and large recognitions (1: one
-    // thread); unset or not a count, the hardware's. Every count gives the same results.
-    if (const char* threads = std::getenv("FORMES_THREADS"))
-        if (const auto count = formes::ParseThreadCount(threads)) formes::SetDefaultThreads(*count);
+    // FORMES_THREADS=N sets the threads of evaluations, large recognitions and
+    // repeated runs (1: one thread); unset or not a count, the hardware's. Every count
+    // gives the same results.
+    int threads = formes::HardwareThreads();
+    if (const char* setting = std::getenv("FORMES_THREADS"))
+        if (const auto count = formes::ParseThreadCount(setting)) threads = *count;
+    formes::WorkerPool pool(threads);
 
     QApplication app(argc, argv);
     SetUpApplication(app);
@@ -24,7 +27,7 @@ int main(int argc, char* argv[]) {
     QtPlatform platform;
     try {
         formes::AnnModel model;
-        ProgramWindows windows(model, platform);
+        ProgramWindows windows(model, pool, platform);
         windows.mainWindow().show();
         app.exec();
     } catch (const std::exception& error) {

@@ -35,10 +35,11 @@ void TF::handle(Body&& body) {
     guarded(this, platform_, std::forward<Body>(body));
 }
 
-TF::TF(formes::AnnModel& model, Platform& platform, QWidget* parent)
+TF::TF(formes::AnnModel& model, formes::WorkerPool& pool, Platform& platform, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TF>()),
       model_(model),
+      pool_(pool),
       platform_(platform),
       programFolder_(QCoreApplication::applicationDirPath()) {
     setFont(CaptionFont());

@@ -19,6 +19,7 @@
 #include "history.h"
 #include "learning.h"
 #include "random_weights.h"
+#include "worker_pool.h"
 
 class AnalysisWindow;
 class Platform;
@@ -36,8 +37,10 @@ class TF : public QWidget {
     static constexpr int kFormHeight = 453;
 
     // The model is the program's one instance; the window changes it through the
-    // engine only. The platform answers every dialog and message box.
-    TF(formes::AnnModel& model, Platform& platform, QWidget* parent = nullptr);
+    // engine only, sharing the engine's work on the program's pool. The platform
+    // answers every dialog and message box.
+    TF(formes::AnnModel& model, formes::WorkerPool& pool, Platform& platform,
+       QWidget* parent = nullptr);
     ~TF() override;
 
     // "a propos" shows the box this gives modally, asking for it at each press (so
@@ -52,6 +55,8 @@ class TF : public QWidget {
 
     // For the analysis window and its views, which only read the model.
     const formes::AnnModel& model() const { return model_; }
+    // The threads the window's work is shared on.
+    formes::WorkerPool& pool() const { return pool_; }
     // The texts of a list's entries (the file names without extension), in order.
     QStringList entryNames(formes::ListKind list) const;
     // The selected row of a list, -1 when none.
@@ -224,6 +229,7 @@ class TF : public QWidget {
 
     std::unique_ptr<Ui::TF> ui;
     formes::AnnModel& model_;
+    formes::WorkerPool& pool_;
     Platform& platform_;
     formes::RandomSource random_;
     std::function<QDialog*()> aboutBox_;

@@ -99,7 +99,7 @@ void TF::btnAutoLearnClick() {
             ++learnings;
             return readContinuity();
         };
-        result = formes::RunAutoLearning(model_, options, callbacks);
+        result = formes::RunAutoLearning(model_, options, callbacks, pool_);
         Evaluate();
     }
 

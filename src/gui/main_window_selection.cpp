@@ -15,13 +15,13 @@ void TF::lsbClick(formes::ListKind list) {
     ShowShape(list, entry);
     int winner = 0;
     if (list == ListKind::Classes) {
-        winner = formes::Recognize(model_, ListKind::Classes, entry);
+        winner = formes::Recognize(model_, ListKind::Classes, entry, pool_);
         selectClassSilently(entry);
         LastListClicked = 0;
     } else {
         // Shapes can come before any class: there is then nothing to recognise.
         if (model_.ClassCount > 0) {
-            winner = formes::Recognize(model_, ListKind::Shapes, entry);
+            winner = formes::Recognize(model_, ListKind::Shapes, entry, pool_);
             selectSilently(ui->lsbLearn, winner);
             selectClassSilently(formes::ExpectedClass(entry, model_.ClassCount));
         }
@@ -69,18 +69,18 @@ void TF::btnLearnClick() {
         const formes::Continuity continuity = readContinuity();
         // The step learns from the latest recognition: make it that of the image
         // learned (the chosen class's own image), whatever was recognised before.
-        formes::Recognize(model_, ListKind::Classes, chosen);
-        formes::LearnStep(model_, ListKind::Classes, chosen, chosen, continuity);
+        formes::Recognize(model_, ListKind::Classes, chosen, pool_);
+        formes::LearnStep(model_, ListKind::Classes, chosen, chosen, continuity, pool_);
         Evaluate();
-        shown = formes::Recognize(model_, ListKind::Classes, k);
+        shown = formes::Recognize(model_, ListKind::Classes, k, pool_);
     } else if (LastListClicked == 1) {
         const int s = selectedRow(ui->lsbTest);
         if (s < 0 || s >= model_.ShapeCount) return;
         const formes::Continuity continuity = readContinuity();
-        formes::Recognize(model_, ListKind::Shapes, s);
-        formes::LearnStep(model_, ListKind::Shapes, s, chosen, continuity);
+        formes::Recognize(model_, ListKind::Shapes, s, pool_);
+        formes::LearnStep(model_, ListKind::Shapes, s, chosen, continuity, pool_);
         Evaluate();
-        shown = formes::Recognize(model_, ListKind::Shapes, s);
+        shown = formes::Recognize(model_, ListKind::Shapes, s, pool_);
         selectSilently(ui->lsbLearn, chosen);
     } else {
         return;
@@ -90,7 +90,7 @@ void TF::btnLearnClick() {
 }
 
 void TF::Evaluate() {
-    const auto figures = formes::Evaluate(model_, includeShapes());
+    const auto figures = formes::Evaluate(model_, includeShapes(), pool_);
     if (!figures) return;
     const formes::EvaluationTexts texts = formes::FormatEvaluation(*figures, decimalSeparator());
     ui->edResEval1->setText(QString::fromStdString(texts.gapMean));

@@ -12,7 +12,7 @@ class TForm2;
 
 class ProgramWindows {
   public:
-    ProgramWindows(formes::AnnModel& model, Platform& platform);
+    ProgramWindows(formes::AnnModel& model, formes::WorkerPool& pool, Platform& platform);
     ~ProgramWindows();
 
     TF& mainWindow() { return main_; }

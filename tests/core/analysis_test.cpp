@@ -6,6 +6,7 @@
 
 #include "model_builders.h"
 #include "model_bytes.h"
+#include "program_pool.h"
 #include "recognition.h"
 
 namespace formes {
@@ -68,7 +69,8 @@ TEST(Analysis, VerdictsOfEveryEntryAndTheModelUntouched) {
     // Every verdict is what Recognize itself would say from the same start.
     for (const EntryVerdict& entry : entries) {
         AnnModel recognized = model;
-        EXPECT_EQ(Recognize(recognized, entry.list, entry.index), entry.winner);
+        EXPECT_EQ(Recognize(recognized, entry.list, entry.index, testing::ProgramPool()),
+                  entry.winner);
         EXPECT_EQ(recognized.RunnerUp, entry.runnerUp);
     }
 }

@@ -9,6 +9,7 @@
 #include "errors.h"
 #include "evaluation.h"
 #include "model_builders.h"
+#include "program_pool.h"
 #include "random_weights.h"
 #include "recognition.h"
 
@@ -39,8 +40,8 @@ AutoLearningCallbacks StopAfter(std::int64_t steps) {
 TEST(RunAutoLearning, NoClassRunsNothing) {
     AnnModel model = testing::MakeModel(2, 2, {}, {Pixels(4)});
     bool called = false;
-    const AutoLearningResult result =
-        RunAutoLearning(model, {}, {[&](std::int64_t) { return called = true; }, nullptr});
+    const AutoLearningResult result = RunAutoLearning(
+        model, {}, {[&](std::int64_t) { return called = true; }, nullptr}, testing::ProgramPool());
     EXPECT_FALSE(called);
     EXPECT_EQ(result.recognitions, 0);
     EXPECT_EQ(result.learnings, 0);
@@ -48,7 +49,7 @@ TEST(RunAutoLearning, NoClassRunsNothing) {
 
 TEST(RunAutoLearning, SingleClassPassesAtOnceUnderCorrect) {
     AnnModel model = testing::MakeModel(2, 1, {{kBlack, kWhite}});
-    const AutoLearningResult result = RunAutoLearning(model, {}, {});
+    const AutoLearningResult result = RunAutoLearning(model, {}, {}, testing::ProgramPool());
     EXPECT_EQ(result.recognitions, 1);
     EXPECT_EQ(result.learnings, 0);
     EXPECT_FALSE(result.stopped);
@@ -69,7 +70,8 @@ TEST(RunAutoLearning, SingleClassUnderMarginLearnsUntilStopped) {
                                                        [&] {
                                                            ++continuityReads;
                                                            return Continuity{};
-                                                       }});
+                                                       }},
+                                                      testing::ProgramPool());
     EXPECT_TRUE(result.stopped);
     EXPECT_EQ(result.recognitions, 25);  // the step that saw the stop still ran
     EXPECT_EQ(result.learnings, 25);
@@ -87,10 +89,12 @@ TEST(RunAutoLearning, ThresholdOfZeroPassesWhatCorrectPasses) {
         AutoLearningOptions options;
         options.order = order;
         options.includeShapes = true;
-        const AutoLearningResult a = RunAutoLearning(correct, options, StopAfter(100000));
+        const AutoLearningResult a =
+            RunAutoLearning(correct, options, StopAfter(100000), testing::ProgramPool());
         options.stopRule = StopRule::Margin;
         options.threshold = 0;
-        const AutoLearningResult b = RunAutoLearning(margin, options, StopAfter(100000));
+        const AutoLearningResult b =
+            RunAutoLearning(margin, options, StopAfter(100000), testing::ProgramPool());
         EXPECT_EQ(a.recognitions, b.recognitions);
         EXPECT_EQ(a.learnings, b.learnings);
         EXPECT_EQ(correct.Weights, margin.Weights);
@@ -116,14 +120,15 @@ TEST_P(LearnsSeparableBars, UntilEveryEntryPasses) {
         options.order = c.order;
         options.stopRule = c.rule;
         options.includeShapes = c.includeShapes;
-        const AutoLearningResult result = RunAutoLearning(model, options, StopAfter(200000));
+        const AutoLearningResult result =
+            RunAutoLearning(model, options, StopAfter(200000), testing::ProgramPool());
         ASSERT_FALSE(result.stopped) << "seed " << seed;
         const std::int64_t target = c.includeShapes ? 6 : 3;
         EXPECT_GE(result.recognitions, result.learnings + target);
         for (ListKind list : {ListKind::Classes, ListKind::Shapes}) {
             if (list == ListKind::Shapes && !c.includeShapes) continue;
             for (std::int32_t j = 0; j < 3; ++j) {
-                ASSERT_EQ(Recognize(model, list, j), j) << "seed " << seed;
+                ASSERT_EQ(Recognize(model, list, j, testing::ProgramPool()), j) << "seed " << seed;
                 if (c.rule == StopRule::Margin) {
                     EXPECT_GE(
                         (static_cast<long double>(model.Output(j)) - model.Output(model.RunnerUp)) *
@@ -153,9 +158,10 @@ TEST(RunAutoLearning, TrainedNetworkEndsAfterOnePass) {
         AnnModel model = Bars(1);
         AutoLearningOptions options;
         options.includeShapes = true;
-        RunAutoLearning(model, options, StopAfter(200000));
+        RunAutoLearning(model, options, StopAfter(200000), testing::ProgramPool());
         options.order = order;
-        const AutoLearningResult again = RunAutoLearning(model, options, {});
+        const AutoLearningResult again =
+            RunAutoLearning(model, options, {}, testing::ProgramPool());
         EXPECT_EQ(again.recognitions, 6);
         EXPECT_EQ(again.learnings, 0);
     }
@@ -172,7 +178,8 @@ TEST(RunAutoLearning, ErrorsPropagateWithTheStepsMadeKept) {
             return Continuity{};
         }};
     const std::vector<float> before = model.Weights;
-    EXPECT_THROW(RunAutoLearning(model, options, callbacks), ConversionError);
+    EXPECT_THROW(RunAutoLearning(model, options, callbacks, testing::ProgramPool()),
+                 ConversionError);
     EXPECT_NE(model.Weights, before);  // two learning steps were made
 }
 
@@ -211,7 +218,8 @@ TEST(RunAutoLearning, LearnsTheDigits) {
 
     AutoLearningOptions options;
     options.includeShapes = true;
-    const AutoLearningResult result = RunAutoLearning(model, options, StopAfter(2000000));
+    const AutoLearningResult result =
+        RunAutoLearning(model, options, StopAfter(2000000), testing::ProgramPool());
     ASSERT_FALSE(result.stopped);
     EXPECT_GT(result.learnings, 0);
     EXPECT_GE(result.recognitions, result.learnings + 210);
@@ -219,8 +227,8 @@ TEST(RunAutoLearning, LearnsTheDigits) {
     ::testing::Test::RecordProperty("learnings", std::to_string(result.learnings));
 
     for (std::int32_t j = 0; j < model.ShapeCount; ++j)
-        ASSERT_EQ(Recognize(model, ListKind::Shapes, j), j % 10) << j;
-    const std::optional<EvaluationFigures> figures = Evaluate(model, true);
+        ASSERT_EQ(Recognize(model, ListKind::Shapes, j, testing::ProgramPool()), j % 10) << j;
+    const std::optional<EvaluationFigures> figures = Evaluate(model, true, testing::ProgramPool());
     ASSERT_TRUE(figures);
     EXPECT_GT(figures->runnerUpGapMin, 0.0f);  // nothing misrecognised, no tie
     EXPECT_GT(figures->gapMean.value_or(0), 0.0f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "model_builders.h"
+#include "program_pool.h"
 #include "recognition.h"
 
 namespace formes {
@@ -46,7 +47,8 @@ class EvaluateTexts : public ::testing::TestWithParam<EvaluationCase> {};
 TEST_P(EvaluateTexts, FourFiguresInPercent) {
     const EvaluationCase& c = GetParam();
     AnnModel model = TwoSides(c.classes, c.shapes);
-    const std::optional<EvaluationFigures> figures = Evaluate(model, c.includeShapes);
+    const std::optional<EvaluationFigures> figures =
+        Evaluate(model, c.includeShapes, testing::ProgramPool());
     ASSERT_TRUE(figures);
     const EvaluationTexts texts = FormatEvaluation(*figures, ".");
     EXPECT_EQ(texts.winningMean, c.texts.winningMean);
@@ -87,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Evaluate, SingleClassHasNoGapMean) {
     AnnModel model = TwoSides({kLeft}, {});
-    const std::optional<EvaluationFigures> figures = Evaluate(model, false);
+    const std::optional<EvaluationFigures> figures = Evaluate(model, false, testing::ProgramPool());
     ASSERT_TRUE(figures);
     EXPECT_FALSE(figures->gapMean);
     EXPECT_EQ(figures->runnerUpGapMin, 0.0f);
@@ -99,15 +101,15 @@ TEST(Evaluate, SingleClassHasNoGapMean) {
 TEST(Evaluate, NoClassRecognisesNothing) {
     AnnModel model = MakeModel(2, 1, {}, {kLeft});
     model.Winner = 4;
-    EXPECT_FALSE(Evaluate(model, true));
+    EXPECT_FALSE(Evaluate(model, true, testing::ProgramPool()));
     EXPECT_EQ(model.Winner, 4);
 }
 
 TEST(Evaluate, LeavesTheLastRecognitionBehind) {
     AnnModel model = TwoSides({kLeft, kRight}, {kLeft, kRight, kLeft});
-    Evaluate(model, true);
+    Evaluate(model, true, testing::ProgramPool());
     AnnModel last = model;
-    Recognize(last, ListKind::Shapes, 2);
+    Recognize(last, ListKind::Shapes, 2, testing::ProgramPool());
     EXPECT_EQ(model.Winner, last.Winner);
     EXPECT_EQ(model.RunnerUp, last.RunnerUp);
     EXPECT_EQ(model.Output(0), last.Output(0));

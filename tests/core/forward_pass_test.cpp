@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "model_builders.h"
 #include "model_bytes.h"
+#include "program_pool.h"
 #include "recognition.h"
 
 namespace formes {
@@ -63,7 +64,8 @@ TEST(ForwardPass, GivesRecognizesBitsAndWritesNothing) {
                 EXPECT_EQ(ModelBytes(model), before);
 
                 AnnModel recognized = model;
-                const std::int32_t winner = Recognize(recognized, list, 1 % model.Count(list));
+                const std::int32_t winner =
+                    Recognize(recognized, list, 1 % model.Count(list), testing::ProgramPool());
                 const std::string where = std::to_string(width) + "x" + std::to_string(height) +
                                           " " + std::to_string(classes) +
                                           (list == ListKind::Classes ? " classes" : " shapes");

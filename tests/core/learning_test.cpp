@@ -11,6 +11,7 @@
 #include "errors.h"
 #include "evaluation.h"
 #include "model_builders.h"
+#include "program_pool.h"
 #include "random_weights.h"
 #include "recognition.h"
 #include "reference_model.h"
@@ -56,7 +57,7 @@ TEST_P(LearnStepPixels, MoveBothNeuronsByDarknessAndContrast) {
     model.Output(c.expected == c.winner ? c.runnerUp : c.expected) = c.runnerUpOutput;
     const std::int32_t strong = c.expected == c.winner ? c.winner : c.expected;
     const std::int32_t weak = c.expected == c.winner ? c.runnerUp : c.winner;
-    LearnStep(model, ListKind::Shapes, 0, c.expected, kOff);
+    LearnStep(model, ListKind::Shapes, 0, c.expected, kOff, testing::ProgramPool());
     const float t = c.t;
     // Black on white: t/3 + 3t and -(t + t/2); white on white: nothing; white on black: -3t and
     // +t/2.
@@ -98,7 +99,7 @@ TEST(LearnStep, RoundsEveryWeightUpdateToFloat) {
     model.RunnerUp = 1;
     model.Output(0) = 0.8f;
     model.Output(1) = 0.3f;
-    LearnStep(model, ListKind::Shapes, 0, 0, kOff);
+    LearnStep(model, ListKind::Shapes, 0, 0, kOff, testing::ProgramPool());
 
     const long double z = (1.0f - ((static_cast<long double>(0.8f) - 0.3f) + 0.01)) * 25.0f;
     const float t = float(Sigmoid(float(z)) * 0.2L - 0.1);
@@ -115,9 +116,9 @@ TEST(LearnStep, LeavesOutputsWinnerAndRunnerUp) {
     RandomSource random;
     random.Seed(4);
     InitializeWeights(model, random, 1);
-    Recognize(model, ListKind::Classes, 1);
+    Recognize(model, ListKind::Classes, 1, testing::ProgramPool());
     const AnnModel before = model;
-    LearnStep(model, ListKind::Classes, 1, 1, kOff);
+    LearnStep(model, ListKind::Classes, 1, 1, kOff, testing::ProgramPool());
     EXPECT_EQ(model.Winner, before.Winner);
     EXPECT_EQ(model.RunnerUp, before.RunnerUp);
     EXPECT_EQ(model.Output(0), before.Output(0));
@@ -129,7 +130,7 @@ TEST(LearnStep, LeavesOutputsWinnerAndRunnerUp) {
 TEST(LearnStep, SingleClassAppliesAllChangesToOneNeuron) {
     AnnModel model = MakeModel(2, 1, {{kWhite, kBlack}}, {{kBlack, kWhite}});
     model.Output(0) = 0.7f;
-    LearnStep(model, ListKind::Shapes, 0, 0, kOff);
+    LearnStep(model, ListKind::Shapes, 0, 0, kOff, testing::ProgramPool());
     const float t = 0.1f;  // margin 0: z = 24.75
     const std::vector<float> w = PixelWeights(model, 0);
     EXPECT_NEAR(w[0], t * (1.0f / 3 - 1) + t * (3 - 0.5f), 1e-6);  // d = 1, c = 1
@@ -143,8 +144,8 @@ TEST(LearnStep, RunnerUpOutsideTheClassesCountsAsTheWinner) {
     AnnModel stale = model;
     model.RunnerUp = 0;
     stale.RunnerUp = 7;  // left by a class removal
-    LearnStep(model, ListKind::Classes, 0, 0, kOff);
-    LearnStep(stale, ListKind::Classes, 0, 0, kOff);
+    LearnStep(model, ListKind::Classes, 0, 0, kOff, testing::ProgramPool());
+    LearnStep(stale, ListKind::Classes, 0, 0, kOff, testing::ProgramPool());
     EXPECT_EQ(model.Weights, stale.Weights);
 }
 
@@ -156,10 +157,10 @@ TEST(LearnStep, MovesTheMarginTheRightWay) {
     random.Seed(9);
     for (std::int32_t expected : {0, 1}) {
         InitializeWeights(model, random, 0.1f);
-        Recognize(model, ListKind::Classes, expected);
+        Recognize(model, ListKind::Classes, expected, testing::ProgramPool());
         const float before = model.Output(expected) - model.Output(1 - expected);
-        LearnStep(model, ListKind::Classes, expected, expected, kOff);
-        Recognize(model, ListKind::Classes, expected);
+        LearnStep(model, ListKind::Classes, expected, expected, kOff, testing::ProgramPool());
+        Recognize(model, ListKind::Classes, expected, testing::ProgramPool());
         EXPECT_GT(model.Output(expected) - model.Output(1 - expected), before)
             << "class " << expected;
     }
@@ -171,10 +172,10 @@ TEST(LearnStep, ContinuityOfTwoOrMoreNeverChangesWeightsInRange) {
     RandomSource random;
     random.Seed(2);
     InitializeWeights(model, random, 1);
-    Recognize(model, ListKind::Shapes, 0);
+    Recognize(model, ListKind::Shapes, 0, testing::ProgramPool());
     AnnModel free = model;
-    LearnStep(model, ListKind::Shapes, 0, 1, Continuity{true, 2.0f});
-    LearnStep(free, ListKind::Shapes, 0, 1, kOff);
+    LearnStep(model, ListKind::Shapes, 0, 1, Continuity{true, 2.0f}, testing::ProgramPool());
+    LearnStep(free, ListKind::Shapes, 0, 1, kOff, testing::ProgramPool());
     EXPECT_EQ(model.Weights, free.Weights);
 }
 
@@ -186,9 +187,10 @@ TEST(LearnStep, ContinuityZeroFlattensEachColumnToItsSecondRow) {
     RandomSource random;
     random.Seed(8);
     InitializeWeights(model, random, 1);
-    Recognize(model, ListKind::Shapes, 0);
+    Recognize(model, ListKind::Shapes, 0, testing::ProgramPool());
     const AnnModel before = model;
-    LearnStep(model, ListKind::Shapes, 0, 1 - model.Winner, Continuity{true, 0.0f});
+    LearnStep(model, ListKind::Shapes, 0, 1 - model.Winner, Continuity{true, 0.0f},
+              testing::ProgramPool());
     for (std::int32_t k = 0; k < 2; ++k)
         for (std::int32_t y = 0; y < 3; ++y)
             for (std::int32_t x = 0; x < 3; ++x)
@@ -287,7 +289,7 @@ TEST(LearnStep, AFaultStopsAtTheChangeThatRaisedIt) {
     model.Winner = 1;
     model.RunnerUp = 0;
     try {
-        LearnStep(model, ListKind::Shapes, 0, 0, Continuity{true, kInf});
+        LearnStep(model, ListKind::Shapes, 0, 0, Continuity{true, kInf}, testing::ProgramPool());
         FAIL() << "no fault";
     } catch (const FloatError& error) {
         EXPECT_STREQ(error.what(), "opération en virgule flottante invalide");
@@ -344,10 +346,10 @@ TEST_P(LearnStepEquivalence, GivesTheBitsOfThePlainStep) {
     for (std::int32_t round = 0; round < 6; ++round) {
         const ListKind list = round % 2 ? ListKind::Shapes : ListKind::Classes;
         const std::int32_t index = list == ListKind::Shapes ? 0 : round % c.classes;
-        Recognize(model, list, index);
+        Recognize(model, list, index, testing::ProgramPool());
         const std::int32_t expected = round % 3 == 0 ? model.Winner : (index + round) % c.classes;
         AnnModel plain = model;
-        LearnStep(model, list, index, expected, c.continuity);
+        LearnStep(model, list, index, expected, c.continuity, testing::ProgramPool());
         reference::LearnStep(plain, list, index, expected, c.continuity);
         ASSERT_EQ(0, std::memcmp(model.Weights.data(), plain.Weights.data(),
                                  model.Weights.size() * sizeof(float)))
@@ -362,12 +364,12 @@ TEST(LearnStep, NaNWeightsAreQuietThroughRecognitionLearningAndEvaluation) {
     AnnModel model = MakeModel(2, 2, {black, black});
     SetWeights(model, 0, {0.1f, 0.1f, 0.1f, 0.1f});
     SetWeights(model, 1, {std::numeric_limits<float>::quiet_NaN(), 0, 0, 0});
-    EXPECT_EQ(Recognize(model, ListKind::Classes, 1), 0);
+    EXPECT_EQ(Recognize(model, ListKind::Classes, 1, testing::ProgramPool()), 0);
     EXPECT_TRUE(std::isnan(model.Output(1)));
-    EXPECT_NO_THROW(LearnStep(model, ListKind::Classes, 1, 1, kOff));
+    EXPECT_NO_THROW(LearnStep(model, ListKind::Classes, 1, 1, kOff, testing::ProgramPool()));
     // t is NaN: every changed weight is NaN before its clamp, which makes it -1.
     EXPECT_EQ(PixelWeights(model, 1), std::vector<float>(4, -1.0f));
-    EXPECT_NO_THROW(Evaluate(model, false));
+    EXPECT_NO_THROW(Evaluate(model, false, testing::ProgramPool()));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LearnStepEquivalence,

@@ -12,6 +12,7 @@
 
 #include "errors.h"
 #include "model_builders.h"
+#include "program_pool.h"
 #include "reference_model.h"
 
 namespace formes {
@@ -87,11 +88,11 @@ TEST_P(RecognizeSelection, PicksWinnerAndRunnerUp) {
     model.Winner = 7;
     model.RunnerUp = c.earlierRunnerUp;
     const std::int32_t returned =
-        model.ClassCount > 0 ? Recognize(model, ListKind::Classes, 0) : -1;
+        model.ClassCount > 0 ? Recognize(model, ListKind::Classes, 0, testing::ProgramPool()) : -1;
     if (model.ClassCount > 0)
         EXPECT_EQ(returned, c.winner);
     else
-        Recognize(model, ListKind::Shapes, 0);
+        Recognize(model, ListKind::Shapes, 0, testing::ProgramPool());
     EXPECT_EQ(model.Winner, c.winner);
     EXPECT_EQ(model.RunnerUp, c.runnerUp);
 }
@@ -115,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Recognize, WhiteImageOrZeroWeightsGiveHalf) {
     AnnModel model = MakeModel(2, 2, {{kWhite, kWhite, kWhite, kWhite}, {kBlack, 0, 0, 0}});
     SetWeights(model, 0, {0.3f, -0.9f, 1, 0.2f});
-    EXPECT_EQ(Recognize(model, ListKind::Classes, 0), 0);
+    EXPECT_EQ(Recognize(model, ListKind::Classes, 0, testing::ProgramPool()), 0);
     EXPECT_EQ(model.Output(0), 0.5f);
     EXPECT_EQ(model.Output(1), 0.5f);
     EXPECT_EQ(model.RunnerUp, 0);
@@ -125,7 +126,7 @@ TEST(Recognize, WhiteImageOrZeroWeightsGiveHalf) {
 TEST(Recognize, HandSetWeightsGiveKnownOutputs) {
     AnnModel model = MakeModel(2, 1, {{102, kWhite}});
     SetWeights(model, 0, {1, 5});
-    Recognize(model, ListKind::Classes, 0);
+    Recognize(model, ListKind::Classes, 0, testing::ProgramPool());
     EXPECT_EQ(model.Output(0), float(1 / (1 + std::exp(-0.6L))));  // sum 153/255 = 0.6
 }
 
@@ -136,7 +137,7 @@ TEST(Recognize, SumIsRoundedToFloatAfterEveryPixel) {
     std::vector<float> weights(1024, 1e-8f);
     weights[0] = 1;
     SetWeights(model, 0, weights);
-    Recognize(model, ListKind::Classes, 0);
+    Recognize(model, ListKind::Classes, 0, testing::ProgramPool());
     EXPECT_EQ(model.Output(0), float(Sigmoid(1.0f)));
 }
 
@@ -144,7 +145,7 @@ TEST(Recognize, VeryNegativeSumGivesZeroAndGoesOn) {
     AnnModel model = MakeModel(1, 1, {{kBlack}, {kBlack}});
     SetWeights(model, 0, {-800});
     SetWeights(model, 1, {0.5f});
-    EXPECT_EQ(Recognize(model, ListKind::Classes, 0), 1);
+    EXPECT_EQ(Recognize(model, ListKind::Classes, 0, testing::ProgramPool()), 1);
     EXPECT_EQ(model.Output(0), 0.0f);
 }
 
@@ -171,7 +172,7 @@ TEST_P(RecognizeFault, ThrowsAfterTheEarlierNeurons) {
     for (std::int32_t k = 0; k < 12; ++k) model.Output(k) = 0.25f;
     model.Winner = 9;
     try {
-        Recognize(model, ListKind::Classes, 0);
+        Recognize(model, ListKind::Classes, 0, testing::ProgramPool());
         FAIL() << "no fault";
     } catch (const FloatError& error) {
         EXPECT_STREQ(error.what(), c.message);
@@ -233,7 +234,7 @@ TEST(Recognize, InterleavedNeuronsGiveTheBitsOfOneAtATime) {
             for (std::int32_t index = 0; index < std::min(classes, 3); ++index) {
                 AnnModel literal = model;
                 model.RunnerUp = literal.RunnerUp = 99;
-                Recognize(model, ListKind::Classes, index);
+                Recognize(model, ListKind::Classes, index, testing::ProgramPool());
                 reference::Recognize(literal, ListKind::Classes, index);
                 ASSERT_EQ(model.Winner, literal.Winner) << width << "x" << height << " " << classes;
                 ASSERT_EQ(model.RunnerUp, literal.RunnerUp)

@@ -17,6 +17,7 @@
 #include "evaluation.h"
 #include "learning.h"
 #include "model_sets.h"
+#include "program_pool.h"
 #include "recognition.h"
 #include "reference_model.h"
 #include "same_figures.h"
@@ -81,7 +82,8 @@ TEST_P(RecognizeAgainstReference, EveryEntryGivesTheSameBits) {
     AnnModel reference = model;
     for (const ListKind list : {ListKind::Classes, ListKind::Shapes}) {
         for (std::int32_t i = 0; i < model.Count(list); ++i) {
-            ASSERT_EQ(Recognize(model, list, i), reference::Recognize(reference, list, i))
+            ASSERT_EQ(Recognize(model, list, i, testing::ProgramPool()),
+                      reference::Recognize(reference, list, i))
                 << "entry " << i;
             ASSERT_TRUE(SameState(model, reference)) << "entry " << i;
         }
@@ -130,10 +132,10 @@ TEST_P(LearnStepAgainstReference, StepsGiveTheSameBits) {
     const int steps = c.size.width >= 100 ? 12 : 60;
     for (int i = 0; i < steps; ++i) {
         const std::int32_t index = i % model.ShapeCount;
-        Recognize(model, ListKind::Shapes, index);
+        Recognize(model, ListKind::Shapes, index, testing::ProgramPool());
         reference::Recognize(reference, ListKind::Shapes, index);
         const std::int32_t expected = i % 3 == 0 ? model.Winner : (i * 7) % model.ClassCount;
-        LearnStep(model, ListKind::Shapes, index, expected, c.continuity);
+        LearnStep(model, ListKind::Shapes, index, expected, c.continuity, testing::ProgramPool());
         reference::LearnStep(reference, ListKind::Shapes, index, expected, c.continuity);
         ASSERT_TRUE(SameState(model, reference)) << "after step " << i + 1;
     }
@@ -186,7 +188,7 @@ TEST_P(EvaluateAgainstReference, FiguresAndStateAreTheSameBits) {
     const EvaluateCase& c = GetParam();
     AnnModel model = ModelToEvaluate(c.model);
     AnnModel reference = model;
-    EXPECT_TRUE(SameFigures(Evaluate(model, c.includeShapes),
+    EXPECT_TRUE(SameFigures(Evaluate(model, c.includeShapes, testing::ProgramPool()),
                             reference::Evaluate(reference, c.includeShapes)));
     EXPECT_TRUE(SameState(model, reference));
 }
@@ -233,7 +235,7 @@ TEST_P(RunAutoLearningAgainstReference, CountersAndWeightsAreTheSameBits) {
     callbacks.beforeStep = [](std::int64_t step) { return step >= 20000; };
     const Continuity continuity = c.continuity;
     callbacks.continuity = [continuity] { return continuity; };
-    const AutoLearningResult a = RunAutoLearning(model, options, callbacks);
+    const AutoLearningResult a = RunAutoLearning(model, options, callbacks, testing::ProgramPool());
     const AutoLearningResult b = reference::RunAutoLearning(reference, options, callbacks);
     EXPECT_EQ(a.learnings, b.learnings);
     EXPECT_EQ(a.recognitions, b.recognitions);

@@ -9,6 +9,7 @@
 
 #include "errors.h"
 #include "model_builders.h"
+#include "program_pool.h"
 #include "random_weights.h"
 
 namespace formes {
@@ -31,7 +32,7 @@ AnnModel NoisyModel() {
     return MakeModel(6, 5, classes, shapes);
 }
 
-RepeatedRunsOptions Options(int threads) {
+RepeatedRunsOptions Options() {
     RepeatedRunsOptions options;
     options.firstSeed = 40;
     options.runs = 9;
@@ -40,7 +41,6 @@ RepeatedRunsOptions Options(int threads) {
     options.run.threshold = 10;
     options.maxSteps = 5000;
     options.includeShapesInEvaluation = true;
-    options.threads = threads;
     options.keepWeights = true;
     return options;
 }
@@ -58,7 +58,7 @@ RepeatedRunsCallbacks Redraw() {
 
 TEST(RepeatedRuns, EveryThreadCountGivesTheRunsOfAPlainLoop) {
     const AnnModel model = NoisyModel();
-    const RepeatedRunsOptions options = Options(1);
+    const RepeatedRunsOptions options = Options();
     const RepeatedRunsCallbacks callbacks = Redraw();
 
     // The plain loop: one copy per seed, prepared, run, evaluated.
@@ -71,8 +71,8 @@ TEST(RepeatedRuns, EveryThreadCountGivesTheRunsOfAPlainLoop) {
         AutoLearningCallbacks steps;
         steps.beforeStep = [&](std::int64_t step) { return step >= *options.maxSteps; };
         steps.continuity = callbacks.continuity;
-        run.result = RunAutoLearning(copy, options.run, steps);
-        run.evaluation = Evaluate(copy, true);
+        run.result = RunAutoLearning(copy, options.run, steps, testing::ProgramPool());
+        run.evaluation = Evaluate(copy, true, testing::ProgramPool());
         run.weights = copy.Weights;
         expected.push_back(run);
     }
@@ -81,7 +81,8 @@ TEST(RepeatedRuns, EveryThreadCountGivesTheRunsOfAPlainLoop) {
     ASSERT_GT(lengths.size(), 3u) << "the seeds should give runs of different lengths";
 
     for (const int threads : {1, 2, 3, 16}) {
-        const RepeatedRunsResult result = RunRepeated(model, Options(threads), callbacks);
+        WorkerPool pool(threads);
+        const RepeatedRunsResult result = RunRepeated(model, Options(), callbacks, pool);
         ASSERT_EQ(result.runs.size(), expected.size()) << threads << " threads";
         EXPECT_FALSE(result.cancelled);
         for (std::size_t i = 0; i < expected.size(); ++i) {
@@ -102,9 +103,10 @@ TEST(RepeatedRuns, EveryThreadCountGivesTheRunsOfAPlainLoop) {
 
 TEST(RepeatedRuns, SummaryCountsTheRunsThatMetTheRuleAndTheMedian) {
     const AnnModel model = NoisyModel();
-    RepeatedRunsOptions options = Options(4);
+    RepeatedRunsOptions options = Options();
     options.keepWeights = false;
-    const RepeatedRunsResult full = RunRepeated(model, options, Redraw());
+    WorkerPool pool(4);
+    const RepeatedRunsResult full = RunRepeated(model, options, Redraw(), pool);
     std::vector<std::int64_t> recognitions;
     std::int32_t met = 0;
     for (const RepeatedRun& run : full.runs) {
@@ -120,7 +122,7 @@ TEST(RepeatedRuns, SummaryCountsTheRunsThatMetTheRuleAndTheMedian) {
     // the middle two, here both 7.
     options.maxSteps = 7;
     options.runs = 4;
-    const RepeatedRunsResult capped = RunRepeated(model, options, Redraw());
+    const RepeatedRunsResult capped = RunRepeated(model, options, Redraw(), pool);
     EXPECT_EQ(capped.metRule, 0);
     EXPECT_EQ(capped.medianRecognitions, 7.0);
 }
@@ -136,7 +138,8 @@ TEST(RepeatedRuns, TheErrorOfTheLowestSeedIsRethrown) {
     };
     for (const int threads : {1, 4}) {
         try {
-            RunRepeated(model, Options(threads), callbacks);
+            WorkerPool pool(threads);
+            RunRepeated(model, Options(), callbacks, pool);
             FAIL() << "no error";
         } catch (const ConversionError& e) {
             EXPECT_STREQ(e.what(), "seed 43");
@@ -154,8 +157,8 @@ TEST(RepeatedRuns, ACancelKeepsOnlyTheFinishedRuns) {
         progress.push_back(finished);
         if (finished == 2) cancel = true;
     };
-    RepeatedRunsOptions options = Options(1);
-    const RepeatedRunsResult result = RunRepeated(model, options, callbacks);
+    WorkerPool one(1);
+    const RepeatedRunsResult result = RunRepeated(model, Options(), callbacks, one);
     EXPECT_TRUE(result.cancelled);
     ASSERT_EQ(result.runs.size(), 2u);
     EXPECT_EQ(result.runs[1].seed, 41u);

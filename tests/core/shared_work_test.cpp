@@ -26,6 +26,7 @@
 #include "model_bytes.h"
 #include "model_sets.h"
 #include "network_file.h"
+#include "program_pool.h"
 #include "recognition.h"
 #include "reference_model.h"
 #include "same_figures.h"
@@ -202,7 +203,7 @@ TEST_P(SharedEvaluation, GivesTheSerialPassesBitsStateAndFault) {
     AnnModel model = DesignedModel(c);
     if (c.nanWeights || c.invalidAt != -1) ThroughFile(model);
     WorkerPool serial(1);
-    WorkerPool pool(threads);
+    WorkerPool pool(threads, Sharing::Always);
     const Outcome expected = Evaluated(model, c.includeShapes, serial);
     // Twice on the same pool: nothing of one evaluation stays in the threads.
     for (int round = 0; round < 2; ++round)
@@ -230,7 +231,7 @@ const EvaluationCase& NamedCase(const std::string& name) {
 
 // The cases meant to fault do fault; a fault beyond a misrecognition is never reached.
 TEST(SharedEvaluation, FaultsAreThoseOfTheFirstFaultyEntryReached) {
-    WorkerPool pool(3);
+    WorkerPool pool(3, Sharing::Always);
     const std::string overflow = "dépassement de capacité en virgule flottante";
     const std::string invalid = "opération en virgule flottante invalide";
     const std::pair<const char*, std::string> expected[] = {
@@ -310,7 +311,7 @@ TEST_P(SharedRecognition, GivesTheDenseSerialBits) {
     if (c.firstClassBlackPixelOnly)
         std::fill(model.ClassImages.begin() + 1, model.ClassImages.begin() + model.PixelCount(),
                   255);
-    WorkerPool pool(threads);
+    WorkerPool pool(threads, Sharing::Always);
     for (const ListKind list : {ListKind::Classes, ListKind::Shapes}) {
         for (std::int32_t i = 0; i < std::min(model.Count(list), 3); ++i) {
             AnnModel shared = model;
@@ -396,7 +397,7 @@ TEST_P(SharedLearning, GivesThePlainStepsBitsAndFault) {
     AnnModel start = StrokeModel(c.classes, c.width, c.height, 41);
     for (const auto& [k, p, w] : c.weights) start.NeuronBlock(k)[p] = w;
     if (!c.weights.empty()) ThroughFile(start);
-    WorkerPool pool(threads);
+    WorkerPool pool(threads, Sharing::Always);
     WorkerPool serial(1);
     const bool faults = c.faulty.has_value();
     AnnModel shared = start;
@@ -446,19 +447,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, SharedLearning,
                                             ::testing::ValuesIn(ThreadCounts())),
                          CaseAndThreadsName);
 
-// ---- Automatic learning on the default pool ----
-
-// The default pool's thread count for one test, and back to the hardware's after.
-class DefaultThreads {
-  public:
-    explicit DefaultThreads(int threads) { SetDefaultThreads(threads); }
-    ~DefaultThreads() { SetDefaultThreads(HardwareThreads()); }
-    DefaultThreads(const DefaultThreads&) = delete;
-    DefaultThreads& operator=(const DefaultThreads&) = delete;
-};
+// ---- Automatic learning on a program's pool ----
 
 // A run on large images, where each step's recognition and learning are shared or
-// not as the default pool's chooser finds faster (both ways come up over a run):
+// not as the pool's choosers find faster (both ways come up over a run):
 // the steps, the weights and every other byte of the model are the plain run's.
 // With an infinite weight on a white pixel, every thread count stops at the same
 // step, in the middle of the run, with the same fault and the same state.
@@ -490,13 +482,11 @@ TEST(SharedAutoLearning, GivesThePlainRunsStepsAndState) {
         AnnModel plain = start;
         std::string plainFault;
         AutoLearningResult expected;
-        {
-            const DefaultThreads one(1);
-            try {
-                expected = RunAutoLearning(plain, options, callbacks);
-            } catch (const FloatError& error) {
-                plainFault = error.what();
-            }
+        try {
+            WorkerPool one(1);
+            expected = RunAutoLearning(plain, options, callbacks, one);
+        } catch (const FloatError& error) {
+            plainFault = error.what();
         }
         if (!infinite) {
             AnnModel literal = start;
@@ -511,14 +501,14 @@ TEST(SharedAutoLearning, GivesThePlainRunsStepsAndState) {
                 << "the fault comes before any step learns";
         }
         for (const int threads : ThreadCounts()) {
-            const DefaultThreads count(threads);
+            WorkerPool pool(threads);
             // Twice: the second run meets the choices the first one's times made.
             for (int round = 0; round < 2; ++round) {
                 AnnModel shared = start;
                 std::string fault;
                 AutoLearningResult result;
                 try {
-                    result = RunAutoLearning(shared, options, callbacks);
+                    result = RunAutoLearning(shared, options, callbacks, pool);
                 } catch (const FloatError& error) {
                     fault = error.what();
                 }
@@ -547,9 +537,9 @@ TEST(SharedLearning, HoldGivesTheExtendedBitsAtEveryMagnitude) {
         for (float& w : model.Weights) w = draw();
         const Continuity continuity{true, round % 4 == 0 ? 0.0f : draw()};
         AnnModel plain = model;
-        Recognize(model, ListKind::Shapes, 0);
+        Recognize(model, ListKind::Shapes, 0, testing::ProgramPool());
         reference::Recognize(plain, ListKind::Shapes, 0);
-        LearnStep(model, ListKind::Shapes, 0, round % 2, continuity);
+        LearnStep(model, ListKind::Shapes, 0, round % 2, continuity, testing::ProgramPool());
         reference::LearnStep(plain, ListKind::Shapes, 0, round % 2, continuity);
         ASSERT_EQ(testing::ModelBytes(model), testing::ModelBytes(plain))
             << "round " << round << ", limit " << continuity.limit;

@@ -12,6 +12,7 @@
 #include "auto_learning.h"
 #include "evaluation.h"
 #include "gui_test_main.h"
+#include "program_pool.h"
 #include "random_weights.h"
 #include "window_harness.h"
 
@@ -99,8 +100,10 @@ class AutoLearningTest : public QObject {
             return false;
         };
         callbacks.continuity = [] { return formes::Continuity{false, 0.5f}; };
-        const auto result = formes::RunAutoLearning(expected, options, callbacks);
-        const auto figures = formes::FormatEvaluation(*formes::Evaluate(expected, shapes), ".");
+        const auto result =
+            formes::RunAutoLearning(expected, options, callbacks, formes::testing::ProgramPool());
+        const auto figures = formes::FormatEvaluation(
+            *formes::Evaluate(expected, shapes, formes::testing::ProgramPool()), ".");
 
         run.press();
         QCOMPARE(run.learnings(), QString("%1 apprentissages").arg(result.learnings));
@@ -141,8 +144,8 @@ class AutoLearningTest : public QObject {
         formes::AutoLearningCallbacks callbacks;
         callbacks.beforeStep = [](std::int64_t) { return false; };
         callbacks.continuity = [] { return formes::Continuity{}; };
-        formes::RunAutoLearning(expected, {}, callbacks);
-        formes::Evaluate(expected, false);
+        formes::RunAutoLearning(expected, {}, callbacks, formes::testing::ProgramPool());
+        formes::Evaluate(expected, false, formes::testing::ProgramPool());
         QVERIFY(h.model.Weights == expected.Weights);
     }
 

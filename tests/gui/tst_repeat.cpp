@@ -16,6 +16,7 @@
 #include "cli_json.h"
 #include "evaluation.h"
 #include "gui_test_main.h"
+#include "program_pool.h"
 #include "repeated_runs.h"
 #include "window_harness.h"
 
@@ -63,8 +64,10 @@ PlainRun RunFromSeed(formes::AnnModel model, std::uint32_t seed, float threshold
     formes::AutoLearningCallbacks callbacks;
     callbacks.beforeStep = [cap](std::int64_t step) { return step >= cap; };
     PlainRun run;
-    run.result = formes::RunAutoLearning(model, options, callbacks);
-    formes::Evaluate(model, false);  // the run's end: its outputs are the evaluation's
+    run.result = formes::RunAutoLearning(model, options, callbacks, formes::testing::ProgramPool());
+    formes::Evaluate(
+        model, false,
+        formes::testing::ProgramPool());  // the run's end: its outputs are the evaluation's
     run.weights = model.Weights;
     return run;
 }

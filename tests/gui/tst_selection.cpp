@@ -11,6 +11,7 @@
 #include "gui_test_main.h"
 #include "learning.h"
 #include "numbers.h"
+#include "program_pool.h"
 #include "recognition.h"
 #include "same_bits.h"
 #include "window_harness.h"
@@ -40,7 +41,8 @@ QStringList Figures(const WindowHarness& h) {
 }
 
 QStringList ExpectedFigures(formes::AnnModel& model) {
-    const auto texts = formes::FormatEvaluation(*formes::Evaluate(model, false), ".");
+    const auto texts = formes::FormatEvaluation(
+        *formes::Evaluate(model, false, formes::testing::ProgramPool()), ".");
     return {QString::fromStdString(texts.gapMean), QString::fromStdString(texts.runnerUpGapMean),
             QString::fromStdString(texts.winningMean),
             QString::fromStdString(texts.runnerUpGapMin)};
@@ -230,10 +232,12 @@ class SelectionTest : public QObject {
 
         // Class 0's own image towards class 0, recognised just before the step;
         // then the figures, then entry 2 recognised for the results.
-        formes::Recognize(expected, ListKind::Classes, 0);
-        formes::LearnStep(expected, ListKind::Classes, 0, 0, formes::Continuity{false, 0.5f});
+        formes::Recognize(expected, ListKind::Classes, 0, formes::testing::ProgramPool());
+        formes::LearnStep(expected, ListKind::Classes, 0, 0, formes::Continuity{false, 0.5f},
+                          formes::testing::ProgramPool());
         const QStringList figures = ExpectedFigures(expected);
-        const int shown = formes::Recognize(expected, ListKind::Classes, 2);
+        const int shown =
+            formes::Recognize(expected, ListKind::Classes, 2, formes::testing::ProgramPool());
         QVERIFY(SameBits(h.model.Weights, expected.Weights));
         QCOMPARE(Figures(h), figures);
         QCOMPARE(Rows(h.list("lsbResults")), ExpectedRows(expected));
@@ -251,9 +255,10 @@ class SelectionTest : public QObject {
             QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
         // Without a recognition before each step: it is the latest one already.
         for (int press = 0; press < 4; ++press) {
-            formes::LearnStep(expected, ListKind::Classes, 1, 1, formes::Continuity{true, 0.5f});
-            formes::Evaluate(expected, false);
-            formes::Recognize(expected, ListKind::Classes, 1);
+            formes::LearnStep(expected, ListKind::Classes, 1, 1, formes::Continuity{true, 0.5f},
+                              formes::testing::ProgramPool());
+            formes::Evaluate(expected, false, formes::testing::ProgramPool());
+            formes::Recognize(expected, ListKind::Classes, 1, formes::testing::ProgramPool());
         }
         QVERIFY(SameBits(h.model.Weights, expected.Weights));
     }
@@ -268,10 +273,12 @@ class SelectionTest : public QObject {
         formes::AnnModel expected = h.model;
         QTest::keyClick(h.edit("edContMin"), Qt::Key_Return);  // Enter presses "apprendre"
 
-        formes::Recognize(expected, ListKind::Shapes, 1);
-        formes::LearnStep(expected, ListKind::Shapes, 1, chosen, formes::Continuity{false, 0.5f});
+        formes::Recognize(expected, ListKind::Shapes, 1, formes::testing::ProgramPool());
+        formes::LearnStep(expected, ListKind::Shapes, 1, chosen, formes::Continuity{false, 0.5f},
+                          formes::testing::ProgramPool());
         const QStringList figures = ExpectedFigures(expected);
-        const int shown = formes::Recognize(expected, ListKind::Shapes, 1);
+        const int shown =
+            formes::Recognize(expected, ListKind::Shapes, 1, formes::testing::ProgramPool());
         QVERIFY(SameBits(h.model.Weights, expected.Weights));
         QCOMPARE(Figures(h), figures);
         QCOMPARE(h.list("lsbLearn")->currentRow(), chosen);

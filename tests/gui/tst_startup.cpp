@@ -382,8 +382,9 @@ class StartupTest : public QObject {
     // same box comes back at the next press, where the user left it.
     void theProgramsAboutBoxIsMadeWhenFirstAskedForAndKept() {
         formes::AnnModel model;
+        formes::WorkerPool pool(1);
         FakePlatform platform;
-        ProgramWindows windows(model, platform);
+        ProgramWindows windows(model, pool, platform);
         windows.mainWindow().show();
         QVERIFY(!windows.aboutBox());
         auto* aboutButton = windows.mainWindow().findChild<QPushButton*>("Button2");

@@ -8,6 +8,7 @@
 
 #include "auto_learning.h"
 #include "bitmap_import.h"
+#include "program_pool.h"
 #include "random_weights.h"
 #include "recognition.h"
 
@@ -96,7 +97,7 @@ AnnModel DigitsModel(std::string& source) {
     options.includeShapes = true;
     AutoLearningCallbacks callbacks;
     callbacks.beforeStep = [](std::int64_t step) { return step >= 100000; };
-    RunAutoLearning(model, options, callbacks);
+    RunAutoLearning(model, options, callbacks, testing::ProgramPool());
 
     // Keep the groups whose ten shapes are all recognised; fill up with their copies.
     const std::size_t groupBytes = std::size_t(kDigitClasses) * model.PixelCount();
@@ -104,7 +105,8 @@ AnnModel DigitsModel(std::string& source) {
     for (std::int32_t g = 0; g < model.ShapeCount / kDigitClasses; ++g) {
         bool all = true;
         for (std::int32_t k = 0; k < kDigitClasses && all; ++k) {
-            all = Recognize(model, ListKind::Shapes, g * kDigitClasses + k) == k;
+            all = Recognize(model, ListKind::Shapes, g * kDigitClasses + k,
+                            testing::ProgramPool()) == k;
         }
         if (all) good.push_back(g);
     }

@@ -176,12 +176,16 @@ void RepeatView::start(Job job, std::uint32_t firstSeed, std::int32_t runs) {
             this, [this, done] { progress_->setValue(done); }, Qt::QueuedConnection);
     };
     callbacks.cancel = &cancel_;
-    worker_ = std::thread([this, job, options, callbacks] {
+    // The runs take a pool of their own, of the window's count: on the window's pool
+    // they would hold up every recognition of the window until the last run ends.
+    const int threads = main_.pool().Threads();
+    worker_ = std::thread([this, job, options, callbacks, threads] {
         std::shared_ptr<formes::RepeatedRunsResult> result;
         std::exception_ptr error;
         try {
+            formes::WorkerPool pool(threads);
             result = std::make_shared<formes::RepeatedRunsResult>(
-                formes::RunRepeated(copy_, options, callbacks));
+                formes::RunRepeated(copy_, options, callbacks, pool));
         } catch (...) {
             error = std::current_exception();
         }

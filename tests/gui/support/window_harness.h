@@ -30,12 +30,13 @@ inline QStringList BitmapsIn(const QString& folder) {
 
 struct WindowHarness {
     formes::AnnModel model;
+    formes::WorkerPool pool{formes::HardwareThreads()};
     FakePlatform platform;
     std::unique_ptr<TF> window;
     QtTempFolder folder;
 
     WindowHarness() {
-        window = std::make_unique<TF>(model, platform);
+        window = std::make_unique<TF>(model, pool, platform);
         window->show();
         if (!QTest::qWaitForWindowExposed(window.get())) qWarning("window not exposed");
     }
