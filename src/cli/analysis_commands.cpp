@@ -63,7 +63,29 @@ void WriteFile(const std::string& path, const std::string& text) {
         throw InputRejected(WithSystemReason("cannot write " + path, errno));
 }
 
+// Whether two paths name one file: where both exist, the same file whatever the
+// spelling (links, "..", another case on a folder that ignores it); otherwise the
+// same place once made absolute with the links of its existing part resolved.
+bool SameFile(const std::string& a, const std::string& b) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    const bool aExists = fs::exists(a, error);
+    const bool bExists = fs::exists(b, error);
+    if (aExists && bExists) return fs::equivalent(a, b, error);
+    if (aExists || bExists) return false;
+    const fs::path first = fs::weakly_canonical(a, error);
+    if (error) return a == b;
+    const fs::path second = fs::weakly_canonical(b, error);
+    return error ? a == b : first == second;
+}
+
 }  // namespace
+
+void RefuseOneFileForBoth(const CliOptions& options) {
+    if (options.htmlFile && options.csvFile && SameFile(*options.htmlFile, *options.csvFile))
+        throw UsageError("--html " + *options.htmlFile + " and --csv " + *options.csvFile +
+                         " name the same file: the table would replace the page");
+}
 
 CliOptions WithExplicitSeed(const CliOptions& options) {
     CliOptions seeded = options;
@@ -126,6 +148,9 @@ void RunReport(Session& session, const CliOptions& options, std::ostream& out) {
     input.shapeNames = session.Lists().names(ListKind::Shapes);
     input.commandLine = ReproducingLine(options);
     if (options.htmlFile) WriteFile(*options.htmlFile, ReportHtml(input));
+    // Asked again now that the page exists: a spelling that only the file system
+    // knows for the same file (a folder that ignores case) shows now.
+    RefuseOneFileForBoth(options);
     if (options.csvFile) WriteFile(*options.csvFile, ReportCsv(input));
     out << JsonObject()
                .Field("rates", RatesJson(entries))

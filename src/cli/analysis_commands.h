@@ -12,6 +12,10 @@ namespace formes::cli {
 // {"rates":{..},"per_class":[..],"confusion":[[..]],"entries":[..]} over both lists.
 void RunAnalyse(Session& session, std::ostream& out);
 
+// Throws UsageError when --html and --csv name one file, however spelt; checked before
+// the work and again between the two files.
+void RefuseOneFileForBoth(const CliOptions& options);
+
 // Writes --html and/or --csv and prints {"rates":{..},"html":..,"csv":..}.
 void RunReport(Session& session, const CliOptions& options, std::ostream& out);
 

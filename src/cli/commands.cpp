@@ -197,6 +197,7 @@ void RunGrey(const CliOptions& options, std::ostream& out) {
 void RunCommand(const CliOptions& options, std::ostream& out) {
     if (options.command == Command::Grey) return RunGrey(options, out);
     if (options.command == Command::Report) {
+        RefuseOneFileForBoth(options);
         const CliOptions seeded = WithExplicitSeed(options);
         Session session(seeded);
         return RunReport(session, seeded, out);

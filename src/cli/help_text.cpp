@@ -6,7 +6,10 @@ const char* const kHelpText = R"(formes-cli: the recogniser of formes on the com
 
 Usage: formes-cli COMMAND [ARGUMENT] [OPTIONS...]
 The command comes first; its options follow in any order (--name VALUE or
---name=VALUE). Every command prints one JSON object on one line of stdout.
+--name=VALUE). Every command prints one JSON object on one line of stdout, in
+UTF-8: a byte of a file name that is not UTF-8 is written as \udcXX, XX the
+byte (\udcff for 0xFF), as Python's "surrogateescape" does, so that
+os.fsencode(json.loads(line)[...]) gives the name's bytes back.
 
 Commands:
   recognize ENTRY   recognise one entry: c<i> is class i, s<j> is shape j (from 0)
@@ -41,7 +44,8 @@ Commands:
                     again) and/or the per-entry table as CSV; prints
                     {"rates":{..},"html":FILE|null,"csv":FILE|null}; in the
                     table a name starting with = + - @ TAB or CR is written after
-                    a ' so that spreadsheets keep it as text, not a formula
+                    a ' so that spreadsheets keep it as text, not a formula;
+                    --html and --csv naming one file (however spelt) exits with 2
   grey FILE         the grey levels of a BMP or PNG file (up to 4096 x 4096 pixels):
                     {"width":W,"height":H,"grey":"<two lower-case hex digits per
                     pixel, row-major from the top row>"}

@@ -9,8 +9,10 @@
 
 namespace formes::cli {
 
-// A JSON string literal: quotes, backslashes and control characters escaped; other
-// bytes (UTF-8 included) kept as they are.
+// A JSON string literal: quotes, backslashes and control characters escaped, UTF-8
+// kept as it is, and every byte that is not part of well-formed UTF-8 (a file name
+// in another encoding) written as \udcXX, XX its value (0x80 to 0xFF): the line stays
+// valid UTF-8, and a reader gets the bytes back as Python's "surrogateescape" does.
 std::string JsonString(std::string_view text);
 
 // A stored 32-bit float as the shortest decimal that reads back to the same float;

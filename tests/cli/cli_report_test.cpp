@@ -1,5 +1,9 @@
-// report's files as other programs read them: names that a spreadsheet would run as
-// formulas stay text in the table.
+// report's files and line as other programs read them: names that a spreadsheet
+// would run as formulas stay text in the table, the JSON line stays UTF-8 whatever
+// the file names, and two outputs are never one file.
+
+#include <filesystem>
+#include <ostream>
 
 #include "cli_fixtures.h"
 
@@ -23,6 +27,135 @@ TEST_F(CliReport, NamesThatLookLikeFormulasStayTextInTheTable) {
             "\nc" + std::to_string(k) + "," + written[k] + "," + std::to_string(k) + ",";
         EXPECT_NE(csv.find(start), std::string::npos) << start << " in\n" << csv;
     }
+}
+
+// Whether `text` is well-formed UTF-8 (RFC 3629): no stray continuation byte, no
+// overlong form, no surrogate, nothing past U+10FFFF, no sequence cut short.
+bool IsUtf8(const std::string& text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = [&](std::size_t at) {
+            return at < text.size() ? static_cast<unsigned char>(text[at]) : 0u;
+        };
+        const unsigned lead = byte(i);
+        const std::size_t length = lead < 0x80   ? 1
+                                   : lead < 0xC2 ? 0
+                                   : lead < 0xE0 ? 2
+                                   : lead < 0xF0 ? 3
+                                   : lead < 0xF5 ? 4
+                                                 : 0;
+        if (length == 0) return false;
+        std::uint32_t code = length == 1 ? lead : lead & (0x7F >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return false;
+            code = (code << 6) | (byte(i + k) & 0x3F);
+        }
+        const std::uint32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (code < least[length] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+struct PathCase {
+    const char* name;
+    std::string bytes;    // in the file name
+    std::string written;  // as the JSON line spells them
+};
+
+void PrintTo(const PathCase& c, std::ostream* os) { *os << c.name; }
+
+class CliReportPaths : public CliTest, public ::testing::WithParamInterface<PathCase> {};
+
+// The line stays UTF-8 whatever the bytes of the names it prints, and the reader
+// gets those bytes back.
+TEST_P(CliReportPaths, StayUtf8AndGiveTheirBytesBack) {
+    const PathCase& c = GetParam();
+    const std::string html = Path("r" + c.bytes + ".html");
+    const CliRun run = RunCli(Concat({"report", "--html", html}, TwoClassInputs()));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(IsUtf8(run.out)) << run.out;
+    EXPECT_NE(run.out.find("r" + c.written + ".html\""), std::string::npos) << run.out;
+    EXPECT_EQ(ParseJson(run.out)["html"].text, html);
+    EXPECT_NE(ReadText(html).find("</html>"), std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bytes, CliReportPaths,
+    ::testing::Values(PathCase{"Latin1", "\xe9t\xe9", "\\udce9t\\udce9"},
+                      PathCase{"LoneFF", "x\xff", "x\\udcff"},
+                      PathCase{"StrayContinuation", "\x80", "\\udc80"},
+                      PathCase{"Overlong", "\xc0\xaf", "\\udcc0\\udcaf"},
+                      PathCase{"Surrogate", "\xed\xa0\x80", "\\udced\\udca0\\udc80"},
+                      PathCase{"PastTheLastCodePoint", "\xf4\x90\x80\x80",
+                               "\\udcf4\\udc90\\udc80\\udc80"},
+                      PathCase{"CutShort", "\xe2\x82-", "\\udce2\\udc82-"},
+                      PathCase{"Utf8KeptAsItIs", "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80",
+                               "\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every command, given files whose names are not UTF-8, prints a UTF-8 line.
+TEST_F(CliReport, EveryCommandPrintsUtf8WhateverItsFilesAreCalled) {
+    const std::string left = Grey("l\xe9.bmp", 2, 1, {0, 255});
+    const std::string right = Grey("r\xff.bmp", 2, 1, {255, 0});
+    const std::string ann = Ann("n\xfe.ann", 2, 2, 1, {1, 0, 0, 0, 1, 0});
+    const std::vector<std::string> inputs = {"--class", left, "--class", right, "--ann", ann};
+    const std::string saved = Path("s\xe9.ann");
+    for (const std::vector<std::string>& line :
+         {Concat({"recognize", "c0"}, inputs),
+          Concat({"learn", "c0", "--toward", "1", "--save-ann", saved}, inputs),
+          Concat({"evaluate", "--save-ann", saved}, inputs),
+          Concat({"auto", "--seed", "2", "--save-ann", saved}, inputs),
+          Concat({"auto", "--repeat", "3"}, inputs), Concat({"analyse"}, inputs),
+          Concat({"report", "--html", Path("p\xe9.html"), "--csv", Path("t\xe9.csv")}, inputs),
+          std::vector<std::string>{"grey", left}}) {
+        const CliRun run = RunCli(line);
+        EXPECT_EQ(run.exitCode, 0) << line[0] << ": " << run.err;
+        EXPECT_TRUE(IsUtf8(run.out)) << line[0] << ": " << run.out;
+        EXPECT_NO_THROW(ParseJson(run.out)) << line[0];
+    }
+}
+
+// Two outputs in one file would leave only the table: the line is refused before
+// anything is written, however the two paths spell the file.
+TEST_F(CliReport, TwoOutputsToOneFileAreRefused) {
+    namespace fs = std::filesystem;
+    const std::string page = Path("rapport.html");
+    fs::create_directory(Path("sous"));
+    const std::string existing = Path("ancien.html");
+    WriteBytes(existing, {'o', 'l', 'd'});
+    fs::create_symlink(existing, Path("lien.html"));
+    fs::create_hard_link(existing, Path("dur.html"));
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {page, page},
+        {page, dir_.string() + "/./rapport.html"},
+        {page, Path("sous") + "/../rapport.html"},
+        {page, dir_.string() + "//rapport.html"},
+        {existing, Path("lien.html")},
+        {Path("lien.html"), existing},
+        {existing, Path("sous") + "/../ancien.html"},
+        {existing, Path("dur.html")},
+    };
+    for (const auto& [html, csv] : pairs) {
+        const CliRun run =
+            RunCli(Concat({"report", "--html", html, "--csv", csv}, TwoClassInputs()));
+        EXPECT_EQ(run.exitCode, 2) << html << " " << csv;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "--html " + html + " and --csv " + csv +
+                               " name the same file: the table would replace the page\n");
+        EXPECT_FALSE(fs::exists(page)) << csv;
+        EXPECT_EQ(ReadText(existing), "old") << csv;
+    }
+    // A link to a file not yet there names it too, once the page has made it.
+    fs::create_symlink(page, Path("vers-rapport.csv"));
+    const CliRun run = RunCli(
+        Concat({"report", "--html", page, "--csv", Path("vers-rapport.csv")}, TwoClassInputs()));
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(ReadText(page).find("</html>"), std::string::npos);
+    // Two files are two files.
+    RunOk(Concat({"report", "--html", page, "--csv", Path("rapport.csv")}, TwoClassInputs()));
+    EXPECT_NE(ReadText(page).find("</html>"), std::string::npos);
+    EXPECT_EQ(ReadText(Path("rapport.csv")).substr(0, 6), "entry,");
 }
 
 }  // namespace

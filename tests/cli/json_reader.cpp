@@ -135,8 +135,13 @@ class Reader {
                     if (pos_ + 4 > text_.size()) Fail("short \\u escape");
                     const unsigned code = std::stoul(text_.substr(pos_, 4), nullptr, 16);
                     pos_ += 4;
-                    if (code >= 0x80) Fail("only ASCII \\u escapes are expected");
-                    out += char(code);
+                    // U+DC80..U+DCFF: a byte that was not UTF-8, given back as it was.
+                    if (code >= 0xDC80 && code <= 0xDCFF)
+                        out += char(code - 0xDC00);
+                    else if (code < 0x80)
+                        out += char(code);
+                    else
+                        Fail("only ASCII and U+DC80..U+DCFF \\u escapes are expected");
                     break;
                 }
                 default:

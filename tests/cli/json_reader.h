@@ -15,7 +15,9 @@ struct JsonValue {
     enum class Kind { Null, Bool, Number, String, Array, Object };
     Kind kind = Kind::Null;
     bool boolean = false;
-    std::string text;  // a number's digits as written, or a string's decoded bytes
+    // A number's digits as written, or a string's decoded bytes: \udcXX gives back
+    // the byte XX that formes-cli found outside UTF-8.
+    std::string text;
     std::vector<JsonValue> items;
     std::vector<JsonField> fields;  // in the object's order
 
