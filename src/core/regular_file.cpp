@@ -9,6 +9,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <utility>
@@ -108,6 +109,63 @@ void FlushFolder(const std::string& folder) {
     if (fd.get() >= 0) fsync(fd.get());
 }
 
+// Creates a file of a fresh name in `folder`, exclusively and never through a
+// link, open for writing; -1 on failure, errno saying why.
+int CreateTemporary(const std::string& folder, mode_t mode, std::string& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = folder + "/" + TemporaryName();
+        const int fd =
+            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+// Writes `bytes` into the open file and flushes it to disk, then closes it; errno
+// says why when it fails.
+bool WriteFlushAndClose(Descriptor& fd, std::span<const std::uint8_t> bytes) {
+    const bool written = WriteAll(fd.get(), bytes) && fsync(fd.get()) == 0;
+    const int failure = written ? 0 : errno;
+    const bool closed = fd.Close();
+    if (failure != 0) errno = failure;
+    return written && closed;
+}
+
+// Whether link() failed for want of hard links in the file system (FAT, some
+// network shares), rather than for the name or the folder.
+bool NoHardLinks(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOTSUP || error == ENOSYS;
+}
+
+// Creates each name in turn directly, exclusively, and writes the bytes into the
+// first one created: the way left where there are no hard links.
+std::optional<std::string> CreateEachDirectly(const std::string& folder,
+                                              const std::function<std::string(int)>& nameAt,
+                                              int first, std::span<const std::uint8_t> bytes) {
+    for (int i = first;; ++i) {
+        const std::string name = nameAt(i);
+        if (name.empty()) {
+            errno = EEXIST;
+            return std::nullopt;
+        }
+        const std::string path = folder + "/" + name;
+        Descriptor fd(
+            open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+        if (fd.get() < 0) {
+            if (errno == EEXIST) continue;
+            return std::nullopt;
+        }
+        if (WriteFlushAndClose(fd, bytes)) {
+            FlushFolder(folder);
+            return name;
+        }
+        const int failure = errno;
+        unlink(path.c_str());
+        errno = failure;
+        return std::nullopt;
+    }
+}
+
 }  // namespace
 
 std::optional<RegularFileReader> RegularFileReader::Open(const std::string& path) {
@@ -170,23 +228,13 @@ bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> b
     const std::string folder = FolderOf(target->path);
 
     // An existing file's bits are set below, exactly; a new one takes the umask.
-    const mode_t mode = target->exists ? 0600 : 0666;
     std::string temporary;
-    int created = -1;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temporary = folder + "/" + TemporaryName();
-        created =
-            open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (created >= 0 || errno != EEXIST) break;
-    }
-    if (created < 0) return false;
-    Descriptor fd(created);
+    Descriptor fd(CreateTemporary(folder, target->exists ? 0600 : 0666, temporary));
+    if (fd.get() < 0) return false;
 
-    const bool written = (!target->exists || fchmod(fd.get(), target->mode) == 0) &&
-                         WriteAll(fd.get(), bytes) && fsync(fd.get()) == 0;
-    int failure = written ? 0 : errno;
-    const bool closed = fd.Close();
-    if (!closed && failure == 0) failure = errno;
+    int failure = 0;
+    if (target->exists && fchmod(fd.get(), target->mode) != 0) failure = errno;
+    if (failure == 0 && !WriteFlushAndClose(fd, bytes)) failure = errno;
     if (failure == 0 && rename(temporary.c_str(), target->path.c_str()) != 0) failure = errno;
     if (failure != 0) {
         unlink(temporary.c_str());
@@ -195,6 +243,37 @@ bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> b
     }
     FlushFolder(folder);
     return true;
+}
+
+std::optional<std::string> CreateNewRegularFile(const std::string& folder,
+                                                const std::function<std::string(int)>& nameAt,
+                                                std::span<const std::uint8_t> bytes) {
+    std::string temporary;
+    Descriptor fd(CreateTemporary(folder, 0666, temporary));
+    if (fd.get() < 0) return std::nullopt;
+    const auto fail = [&temporary](int failure) {
+        unlink(temporary.c_str());
+        errno = failure;
+        return std::nullopt;
+    };
+    if (!WriteFlushAndClose(fd, bytes)) return fail(errno);
+    for (int i = 0;; ++i) {
+        const std::string name = nameAt(i);
+        if (name.empty()) return fail(EEXIST);
+        // A link is made only under a name that no file bears, atomically: whoever
+        // created the name first keeps it, and the file appears whole.
+        if (link(temporary.c_str(), (folder + "/" + name).c_str()) == 0) {
+            unlink(temporary.c_str());
+            FlushFolder(folder);
+            return name;
+        }
+        if (errno == EEXIST) continue;
+        if (NoHardLinks(errno)) {
+            unlink(temporary.c_str());
+            return CreateEachDirectly(folder, nameAt, i, bytes);
+        }
+        return fail(errno);
+    }
 }
 
 std::string WithSystemReason(std::string message, int error) {

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,6 +58,19 @@ class RegularFileReader {
 // step fails; errno then says why (EISDIR or EEXIST for a target that is a folder
 // or another kind of file, EACCES for a read-only one).
 bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
+// Creates a new file holding `bytes` in `folder`, under the first of the names
+// nameAt(0), nameAt(1), ... (an empty name ends them) that no file bears at that
+// moment, and returns that name. Never replaces a file, not even one that another
+// program creates meanwhile under the name being tried: the bytes are written and
+// flushed to a temporary first, then linked under the name, which fails when the
+// name is taken, and the next name is tried; where the file system has no hard
+// links, each name is created exclusively and written in place instead. Nothing,
+// with no temporary left, when every name is taken (errno EEXIST) or a step fails
+// (errno says why).
+std::optional<std::string> CreateNewRegularFile(const std::string& folder,
+                                                const std::function<std::string(int)>& nameAt,
+                                                std::span<const std::uint8_t> bytes);
 
 // `message`, then the system's reason for `error` in brackets when there is one,
 // "(No space left on device)": a full disk and a read-only folder look alike without

@@ -20,6 +20,7 @@
 #include "bmp_writer.h"
 #include "child_process.h"
 #include "grey.h"
+#include "regular_file.h"
 #include "test_files.h"
 
 namespace formes {
@@ -146,6 +147,77 @@ TEST_F(GreyBmpFile, AWriteCutShortKeepsTheOldFile) {
     EXPECT_EQ(code, 0) << "the write did not fail with its reason";
     EXPECT_EQ(testing::ReadText(path), "old");
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+std::size_t FilesIn(const fs::path& dir) {
+    return std::size_t(std::distance(fs::directory_iterator(dir), fs::directory_iterator()));
+}
+
+// A drawing's new file takes the first free name and leaves the files of the names
+// before it as they were.
+TEST_F(GreyBmpFile, ANewDrawingTakesTheFirstFreeName) {
+    const struct {
+        std::vector<std::string> taken;
+        std::string expected;
+    } cases[] = {
+        {{}, "dessin.bmp"},
+        {{"dessin.bmp"}, "dessin-2.bmp"},
+        {{"dessin.bmp", "dessin-2.bmp"}, "dessin-3.bmp"},
+        {{"dessin-2.bmp"}, "dessin.bmp"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
+        testing::TempFolder folder;
+        for (const std::string& name : c.taken) std::ofstream(folder.path() / name) << name;
+        const NewBmpResult result =
+            WriteNewGreyBmp(folder.path().string(), "dessin", 2, 1, {3, 250});
+        ASSERT_EQ(result.outcome, NewBmpResult::Outcome::Written);
+        EXPECT_EQ(result.path, (folder.path() / c.expected).string());
+        EXPECT_EQ(ToGrey(ReadBmpFile(result.path, 160)), (std::vector<std::uint8_t>{3, 250}));
+        for (const std::string& name : c.taken)
+            EXPECT_EQ(testing::ReadText((folder.path() / name).string()), name);
+        EXPECT_EQ(FilesIn(folder.path()), c.taken.size() + 1);  // no temporary left
+    }
+}
+
+// Another writer that takes the name at the very moment it is tried keeps its file:
+// the new one goes to the next name.
+TEST_F(GreyBmpFile, ANameTakenWhileBeingTriedIsNotReplaced) {
+    const std::vector<std::uint8_t> bytes{1, 2, 3};
+    std::vector<int> asked;
+    const auto nameAt = [&](int i) -> std::string {
+        asked.push_back(i);
+        const std::string name = "dessin-" + std::to_string(i) + ".bmp";
+        if (i == 0) std::ofstream(dir_ / name) << "the other writer's drawing";
+        return i < 3 ? name : std::string();
+    };
+    const std::optional<std::string> created = CreateNewRegularFile(dir_.string(), nameAt, bytes);
+    ASSERT_TRUE(created.has_value());
+    EXPECT_EQ(*created, "dessin-1.bmp");
+    EXPECT_EQ(testing::ReadText((dir_ / "dessin-0.bmp").string()), "the other writer's drawing");
+    EXPECT_EQ(testing::ReadBytes(dir_ / "dessin-1.bmp"), bytes);
+    EXPECT_EQ(asked, (std::vector<int>{0, 1}));
+    EXPECT_EQ(FilesIn(dir_), 2u);
+}
+
+TEST_F(GreyBmpFile, EveryNameTakenWritesNothing) {
+    for (const char* name : {"a.bmp", "b.bmp"}) std::ofstream(dir_ / name) << name;
+    const auto nameAt = [](int i) -> std::string {
+        return i == 0 ? "a.bmp" : i == 1 ? "b.bmp" : std::string();
+    };
+    errno = 0;
+    EXPECT_FALSE(CreateNewRegularFile(dir_.string(), nameAt, std::vector<std::uint8_t>{1}));
+    EXPECT_EQ(errno, EEXIST);
+    EXPECT_EQ(FilesIn(dir_), 2u);
+    EXPECT_EQ(testing::ReadText((dir_ / "a.bmp").string()), "a.bmp");
+}
+
+TEST_F(GreyBmpFile, ANewDrawingInAFolderThatIsNotThereIsRefusedWithTheReason) {
+    const std::string folder = (dir_ / "absent").string();
+    const NewBmpResult result = WriteNewGreyBmp(folder, "dessin", 1, 1, {0});
+    EXPECT_EQ(result.outcome, NewBmpResult::Outcome::Refused);
+    EXPECT_EQ(result.message,
+              "impossible d'écrire " + folder + "/dessin.bmp (" + std::strerror(ENOENT) + ")");
 }
 
 }  // namespace

@@ -71,4 +71,25 @@ BmpWriteResult WriteGreyBmp(const std::string& path, std::int32_t width, std::in
     return {false, WriteRefusal(path, errno)};
 }
 
+NewBmpResult WriteNewGreyBmp(const std::string& folder, const std::string& name, std::int32_t width,
+                             std::int32_t height, const std::vector<std::uint8_t>& grey) {
+    const std::vector<std::uint8_t> bytes = EncodeGreyBmp(width, height, grey);
+    const auto nameAt = [&name](int i) -> std::string {
+        if (i == 0) return name + ".bmp";
+        if (i + 1 > kMostNumberedNames) return {};
+        return name + "-" + std::to_string(i + 1) + ".bmp";
+    };
+    const std::optional<std::string> created = CreateNewRegularFile(folder, nameAt, bytes);
+    NewBmpResult result;
+    if (created) {
+        result.path = folder + "/" + *created;
+    } else if (errno == EEXIST) {
+        result.outcome = NewBmpResult::Outcome::AllNamesTaken;
+    } else {
+        result.outcome = NewBmpResult::Outcome::Refused;
+        result.message = WriteRefusal(folder + "/" + nameAt(0), errno);
+    }
+    return result;
+}
+
 }  // namespace formes

@@ -26,4 +26,20 @@ struct BmpWriteResult {
 BmpWriteResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
                             const std::vector<std::uint8_t>& grey);
 
+// A drawing's new file: NAME.bmp in `folder`, else NAME-2.bmp, NAME-3.bmp ... up
+// to NAME-kMostNumberedNames.bmp, the first that no file bears, created as
+// CreateNewRegularFile does, so that two writers at the same moment never replace
+// each other's file.
+inline constexpr int kMostNumberedNames = 9999;
+
+struct NewBmpResult {
+    enum class Outcome { Written, AllNamesTaken, Refused };
+    Outcome outcome = Outcome::Written;
+    std::string path;     // Written: the file's path, `folder` / its name
+    std::string message;  // Refused: as WriteGreyBmp's
+};
+
+NewBmpResult WriteNewGreyBmp(const std::string& folder, const std::string& name, std::int32_t width,
+                             std::int32_t height, const std::vector<std::uint8_t>& grey);
+
 }  // namespace formes

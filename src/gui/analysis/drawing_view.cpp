@@ -31,7 +31,6 @@ namespace {
 
 constexpr int kDefaultNoise = 40;
 constexpr int kLargestBrush = 16;
-constexpr int kMostNumberedNames = 9999;
 
 // A name the file may bear in the chosen folder: something, and no folder in it.
 bool IsFileName(const QString& name) {
@@ -312,14 +311,6 @@ bool DrawingView::askFolder() {
     return !folder_.isEmpty() && QFileInfo(folder_).isDir();
 }
 
-QString DrawingView::freePath(const QString& name) const {
-    const QDir folder(folder_);
-    QString path = folder.filePath(name + QStringLiteral(".bmp"));
-    for (int n = 2; QFileInfo::exists(path) && n <= kMostNumberedNames; ++n)
-        path = folder.filePath(QStringLiteral("%1-%2.bmp").arg(name).arg(n));
-    return QFileInfo::exists(path) ? QString() : path;
-}
-
 void DrawingView::addDrawing(formes::ListKind list) {
     Platform& platform = main_.platform();
     guarded(this, platform, [&] {
@@ -330,18 +321,21 @@ void DrawingView::addDrawing(formes::ListKind list) {
             return;
         }
         if (!askFolder()) return;
-        const QString path = freePath(name);
-        if (path.isEmpty()) {
+        // The name is chosen and created in one step, so that a drawing written at
+        // the same moment by another window or program is never replaced.
+        const formes::GreyCanvas& canvas = pad_->canvas();
+        const formes::NewBmpResult written = formes::WriteNewGreyBmp(
+            QFile::encodeName(folder_).toStdString(), QFile::encodeName(name).toStdString(),
+            canvas.width, canvas.height, canvas.pixels);
+        if (written.outcome == formes::NewBmpResult::Outcome::AllNamesTaken) {
             platform.showMessage(this, QStringLiteral("trop de fichiers de ce nom"));
             return;
         }
-        const formes::GreyCanvas& canvas = pad_->canvas();
-        const formes::BmpWriteResult written = formes::WriteGreyBmp(
-            QFile::encodeName(path).toStdString(), canvas.width, canvas.height, canvas.pixels);
-        if (!written.written) {
+        if (written.outcome == formes::NewBmpResult::Outcome::Refused) {
             platform.showMessage(this, QString::fromUtf8(written.message));
             return;
         }
+        const QString path = QFile::decodeName(written.path.c_str());
         writtenLabel_->setText(QStringLiteral("écrit : ") + QFileInfo(path).fileName());
         main_.addFiles(list, {path});
     });

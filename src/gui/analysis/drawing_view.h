@@ -54,7 +54,6 @@ class DrawingView : public QWidget, public ExportableView {
     void addDrawing(formes::ListKind list);
     void chooseFolder();
     bool askFolder();
-    QString freePath(const QString& name) const;
 
     TF& main_;
     DrawingPad* pad_ = nullptr;
