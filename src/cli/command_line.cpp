@@ -84,9 +84,7 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
         options.seed = ParseInteger<std::uint32_t>(name, value, 0);
     else if (name == "--threads") {
         options.threads = ParseThreadCount(value);
-        if (!options.threads)
-            throw UsageError("--threads needs a whole number from 1 to " +
-                             std::to_string(kMostThreads) + ", not \"" + value + "\"");
+        if (!options.threads) throw UsageError(ThreadCountRefusal(name, value));
     } else if (name == "--init-interval")
         options.initInterval = value;
     else if (name == "--continuity") {

@@ -224,4 +224,9 @@ std::optional<int> ParseThreadCount(std::string_view text) {
     return value;
 }
 
+std::string ThreadCountRefusal(std::string_view setting, std::string_view text) {
+    return std::string(setting) + " needs a whole number from 1 to " +
+           std::to_string(kMostThreads) + ", not \"" + std::string(text) + "\"";
+}
+
 }  // namespace formes

@@ -21,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <thread>
 #include <type_traits>
@@ -169,5 +170,9 @@ inline constexpr int kMostThreads = 1024;
 // A thread count as given to --threads or in FORMES_THREADS: a whole number from 1
 // to kMostThreads, nothing else; nullopt otherwise.
 std::optional<int> ParseThreadCount(std::string_view text);
+
+// What is said of a thread count that is not one, given as `setting`: "SETTING needs
+// a whole number from 1 to 1024, not "TEXT"".
+std::string ThreadCountRefusal(std::string_view setting, std::string_view text);
 
 }  // namespace formes

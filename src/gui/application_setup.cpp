@@ -2,10 +2,12 @@
 
 #include <QApplication>
 #include <QLocale>
+#include <ostream>
 
 #include "app_look.h"
 #include "application_icon.h"
 #include "qt_translations.h"
+#include "worker_pool.h"
 
 void SetUpApplication(QApplication& app) {
     // No display name: Linux desktops would append it to every window's caption
@@ -17,4 +19,13 @@ void SetUpApplication(QApplication& app) {
     // locale.
     InstallQtTranslations(app, QLocale::system());
     QApplication::setWindowIcon(ApplicationIcon());
+}
+
+int ProgramThreads(const char* setting, std::ostream& errors) {
+    const int hardware = formes::HardwareThreads();
+    if (setting == nullptr || *setting == '\0') return hardware;
+    if (const auto count = formes::ParseThreadCount(setting)) return *count;
+    errors << formes::ThreadCountRefusal("FORMES_THREADS", setting) << ": ignored, the " << hardware
+           << " threads of the hardware are used" << std::endl;
+    return hardware;
 }

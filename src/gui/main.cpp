@@ -5,6 +5,7 @@
 #include <QMessageBox>
 #include <cstdlib>
 #include <exception>
+#include <iostream>
 
 #include "ann_model.h"
 #include "application_setup.h"
@@ -16,10 +17,7 @@ int main(int argc, char* argv[]) {
     // FORMES_THREADS=N sets the threads of evaluations, large recognitions and
     // repeated runs (1: one thread); unset or not a count, the hardware's. Every count
     // gives the same results.
-    int threads = formes::HardwareThreads();
-    if (const char* setting = std::getenv("FORMES_THREADS"))
-        if (const auto count = formes::ParseThreadCount(setting)) threads = *count;
-    formes::WorkerPool pool(threads);
+    formes::WorkerPool pool(ProgramThreads(std::getenv("FORMES_THREADS"), std::cerr));
 
     QApplication app(argc, argv);
     SetUpApplication(app);

@@ -15,14 +15,18 @@
 #include <QLabel>
 #include <QLocale>
 #include <QMessageBox>
+#include <QProcess>
 #include <QRadioButton>
 #include <QSignalSpy>
 #include <QStyle>
 #include <QTimer>
 #include <QTranslator>
 #include <cmath>
+#include <sstream>
+#include <string>
 
 #include "about_box.h"
+#include "application_setup.h"
 #include "gui_test_main.h"
 #include "list_delegates.h"
 #include "program_windows.h"
@@ -408,6 +412,54 @@ class StartupTest : public QObject {
         QTest::mouseClick(aboutButton, Qt::LeftButton);
         QCOMPARE(second, first);
         QCOMPARE(secondPlace, QPoint(300, 250));
+    }
+
+    // FORMES_THREADS: a count sets the pool's threads; anything else is said on the
+    // standard error and the hardware's count is used.
+    void threadSettingThatIsNoCountIsSaidAndIgnored_data() {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<int>("threads");  // 0: the hardware's
+        QTest::addColumn<bool>("said");
+        QTest::newRow("count") << QByteArray("3") << 3 << false;
+        QTest::newRow("most") << QByteArray("1024") << 1024 << false;
+        QTest::newRow("empty") << QByteArray("") << 0 << false;
+        for (const char* text : {"all", "0", "1025", "-2", " 4", "4 ", "2.5"})
+            QTest::newRow(text) << QByteArray(text) << 0 << true;
+    }
+    void threadSettingThatIsNoCountIsSaidAndIgnored() {
+        QFETCH(QByteArray, setting);
+        QFETCH(int, threads);
+        QFETCH(bool, said);
+        std::ostringstream errors;
+        QCOMPARE(ProgramThreads(setting.constData(), errors),
+                 threads > 0 ? threads : formes::HardwareThreads());
+        const std::string expected = "FORMES_THREADS needs a whole number from 1 to 1024, not \"" +
+                                     setting.toStdString() + "\": ignored, the " +
+                                     std::to_string(formes::HardwareThreads()) +
+                                     " threads of the hardware are used\n";
+        QCOMPARE(errors.str(), said ? expected : std::string());
+        std::ostringstream unset;
+        QCOMPARE(ProgramThreads(nullptr, unset), formes::HardwareThreads());
+        QVERIFY(unset.str().empty());
+    }
+
+    // The program itself says it on its standard error as it starts.
+    void theProgramSaysAThreadSettingIsNoCount() {
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("FORMES_THREADS", "all");
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        program.setProcessEnvironment(environment);
+        program.setReadChannel(QProcess::StandardError);
+        program.start(QStringLiteral(FORMES_PROGRAM_PATH), {});
+        QVERIFY(program.waitForStarted());
+        QByteArray said;
+        while (!said.contains('\n') && program.waitForReadyRead(10000))
+            said += program.readAllStandardError();
+        program.kill();
+        program.waitForFinished();
+        QVERIFY2(said.startsWith("FORMES_THREADS needs a whole number from 1 to 1024, not \"all\""),
+                 said.constData());
     }
 
     void quitClosesTheWindow() {
