@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QToolButton>
@@ -68,6 +69,12 @@ struct DrawingHarness : WindowHarness {
 
     OutputBars* bars() const { return view->bars(); }
 };
+
+QStringList Texts(const QListWidget* list) {
+    QStringList texts;
+    for (int i = 0; i < list->count(); ++i) texts << list->item(i)->text();
+    return texts;
+}
 
 std::vector<std::uint8_t> Row(const formes::GreyCanvas& canvas, int y) {
     return {canvas.pixels.begin() + y * canvas.width,
@@ -315,6 +322,45 @@ class DrawingTest : public QObject {
         QCOMPARE(h.model.ShapeImages[64], 255);
         QVERIFY(h.platform.messages.isEmpty());
         QVERIFY(h.platform.errors.isEmpty());
+    }
+
+    // After an add, the new entry is selected as a click on it would select it: the
+    // results are its own and "apprendre" learns it, in either list.
+    void theAddedDrawingIsSelectedAsAClickWould_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("list");
+        QTest::newRow("formes") << "btnDrawingToShapes"
+                                << "lsbTest";
+        QTest::newRow("classes") << "btnDrawingToClasses"
+                                 << "lsbLearn";
+    }
+    void theAddedDrawingIsSelectedAsAClickWould() {
+        QFETCH(QString, button);
+        QFETCH(QString, list);
+        DrawingHarness h;
+        h.addClasses(h.threeClassFiles());
+        h.clickRow("lsbLearn", 1);
+        const QStringList before = Texts(h.list("lsbResults"));
+        h.setSpin("spinInkLevel", 0);
+        h.drag(Qt::LeftButton, {{0, 7}, {7, 0}});
+        QSignalSpy selected(h.window.get(), &TF::entrySelected);
+
+        h.platform.folderAnswers << h.drawings.path();
+        h.press(button.toLatin1().constData());
+        QListWidget* entries = h.list(list.toLatin1().constData());
+        const int added = entries->count() - 1;
+        QCOMPARE(entries->currentRow(), added);
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(h.window->lastListClicked(), list == "lsbTest" ? 1 : 0);
+        QVERIFY(h.button("btnLearn")->isEnabled());
+        const QStringList shown = Texts(h.list("lsbResults"));
+        QVERIFY(shown != before);
+
+        // The same as the user's own click on the new entry.
+        h.clickRow("lsbLearn", 0);
+        h.clickRow(list.toLatin1().constData(), added);
+        QCOMPARE(Texts(h.list("lsbResults")), shown);
+        QVERIFY(h.platform.messages.isEmpty());
     }
 
     void addedToTheClassesAsANewNeuron() {

@@ -337,6 +337,10 @@ void DrawingView::addDrawing(formes::ListKind list) {
         }
         const QString path = QFile::decodeName(written.path.c_str());
         writtenLabel_->setText(QStringLiteral("écrit : ") + QFileInfo(path).fileName());
+        const int added = main_.model().Count(list);
         main_.addFiles(list, {path});
+        // The new entry is then selected as a click on it selects it: recognised,
+        // its outputs in the results list, "apprendre" learning it.
+        if (main_.model().Count(list) > added) main_.selectEntry(list, added);
     });
 }
