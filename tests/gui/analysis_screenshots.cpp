@@ -3,10 +3,11 @@
 // margin rule, an entry selected, the curve grabbed while the run goes and once it
 // has ended; one PNG per tab, and the main window.
 //
-//   analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN]]]
+//   analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN [SIZE]]]]
 //
 // IMAGES_DIR holds classes/ and shapes/; the run lasts SECONDS (6) at "ecart 2° >"
-// MARGIN % (20). QT_SCALE_FACTOR=2 for scale 2.
+// MARGIN % (20); the window is SIZE (900x640; "least" for its least size).
+// QT_SCALE_FACTOR=2 for scale 2.
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,7 +49,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallFormesStyle(app);
     if (argc < 2) {
-        std::fprintf(stderr, "analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN]]]\n");
+        std::fprintf(stderr,
+                     "analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN [SIZE]]]]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -62,7 +64,14 @@ int main(int argc, char** argv) {
     h.addShapes(BitmapsIn(images + "/shapes"));
     h.window->openAnalysis();
     AnalysisWindow* analysis = h.window->analysisWindow();
-    analysis->resize(900, 640);
+    const QString size = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("900x640");
+    const auto resize = [&] {
+        if (size == QStringLiteral("least"))
+            analysis->resize(analysis->minimumSize());
+        else
+            analysis->resize(size.section('x', 0, 0).toInt(), size.section('x', 1, 1).toInt());
+    };
+    resize();
     analysis->tabs()->setCurrentIndex(4);  // the curve, during the run
     // The margin rule with the shapes: a run that may go on until the stop.
     h.control<QCheckBox>("cbIncludeF")->setChecked(true);
@@ -82,6 +91,7 @@ int main(int argc, char** argv) {
     Settle(analysis);
     const int classes = h.list("lsbLearn")->count();
     analysis->resultsView()->showCell(std::min(8, classes - 1), std::min(1, classes - 1));
+    resize();  // the least size may have changed with the images and the run
     for (int tab = 0; tab < analysis->tabs()->count(); ++tab) {
         analysis->tabs()->setCurrentIndex(tab);
         Settle(analysis);

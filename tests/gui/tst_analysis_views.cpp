@@ -93,14 +93,14 @@ QList<QStringList> ReadCsv(const QString& path) {
     return rows;
 }
 
-// The entry a Marges row names ("classe n° 2", "forme n° 4").
+// The entry a Marges row names ("classe n° 3" is index 2, "forme n° 5" index 4).
 struct MarginRow {
     bool isClass;
     int index;
 };
 MarginRow MarginEntryAt(const QTableView* table, int row) {
     const QString label = table->model()->index(row, MarginsModel::List).data().toString();
-    return {label.startsWith("classe"), label.section(' ', -1).toInt()};
+    return {label.startsWith("classe"), label.section(' ', -1).toInt() - 1};
 }
 
 // The row of the thumbnail captioned `name`, -1 when none is.

@@ -57,3 +57,9 @@ QString RateText(const formes::RecognitionRate& rate) {
     const std::optional<double> r = rate.Rate();
     return r ? LocaleNumber(*r * 100, 1) + QStringLiteral("\u00a0%") : QStringLiteral("–");
 }
+
+QString EntryPlaceText(formes::ListKind list, int index) {
+    return QStringLiteral("%1 n° %2")
+        .arg(list == formes::ListKind::Classes ? QStringLiteral("classe") : QStringLiteral("forme"))
+        .arg(qint64(index) + 1);
+}

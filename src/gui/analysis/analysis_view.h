@@ -43,3 +43,6 @@ QString ShortestText(float value);
 QString LocaleNumber(double value, int decimals);
 // A rate in percent, "93,6 %", or "–" when there is nothing to count.
 QString RateText(const formes::RecognitionRate& rate);
+// An entry's place in its list as users count, from 1: "classe n° 1" for the first
+// class, "forme n° 25" for index 24. (The tables' files keep the indices from 0.)
+QString EntryPlaceText(formes::ListKind list, int index);

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QScreen>
 #include <QSettings>
 #include <QTabWidget>
@@ -38,6 +39,9 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
     setFont(QApplication::font());
     ui->setupUi(this);
     setObjectName(QStringLiteral("AnalysisWindow"));
+    // The least size is set here rather than by the layout, which would grow the
+    // window to whatever its views ask, past the screen's edge (see event()).
+    layout()->setSizeConstraint(QLayout::SetNoConstraint);
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
 
@@ -85,16 +89,36 @@ void AnalysisWindow::open() {
     activateWindow();
 }
 
+bool AnalysisWindow::event(QEvent* event) {
+    const bool handled = QWidget::event(event);
+    // The views' least size, as far as the screen holds it: a view that asks for more
+    // is squeezed, the window never grows past the screen by itself.
+    if (event->type() == QEvent::LayoutRequest) setMinimumSize(leastSize());
+    return handled;
+}
+
+QSize AnalysisWindow::leastSize() const {
+    const QSize wanted = layout()->totalMinimumSize();
+    const QScreen* screen = this->screen();
+    if (!screen) return wanted;
+    return wanted.boundedTo(screen->availableGeometry().size() - frameExtent()).expandedTo({0, 0});
+}
+
+QSize AnalysisWindow::frameExtent() const {
+    // Not known before the window is shown: the main window's stands for it then.
+    const QSize own = frameGeometry().size() - size();
+    return isVisible() || own != QSize(0, 0) ? own : main_.frameGeometry().size() - main_.size();
+}
+
 void AnalysisWindow::restorePlace() {
     const QSettings settings(kSettingsOwner, kSettingsOwner);
     if (restoreGeometry(settings.value(kGeometryKey).toByteArray())) return;
     // First opening: beside the main window, on its screen.
     const QScreen* screen = main_.screen();
     if (!screen) return;
-    // This window's frame is not known before it is shown: the main window's stands for it.
-    const QSize frame = main_.frameGeometry().size() - main_.size();
+    const QSize frame = frameExtent();
     const QRect place = FirstPlace(main_.frameGeometry(), screen->availableGeometry(),
-                                   size() + frame, minimumSizeHint() + frame);
+                                   size() + frame, leastSize() + frame);
     resize(place.size() - frame);
     move(place.topLeft());
 }

@@ -45,7 +45,11 @@ class AnalysisWindow : public QWidget {
     ExplanationView* explanationView() const { return explanation_; }
     CurveView* curveView() const { return curve_; }
 
+    // The least size of the views, bounded by the screen's free area.
+    QSize leastSize() const;
+
   protected:
+    bool event(QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -53,6 +57,8 @@ class AnalysisWindow : public QWidget {
   private:
     void restorePlace();
     void savePlace() const;
+    // The window manager's frame around the window.
+    QSize frameExtent() const;
 
     std::unique_ptr<Ui::AnalysisWindow> ui;
     TF& main_;

@@ -116,13 +116,23 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
     QFont bold = font();
     bold.setBold(true);
     painter.setFont(bold);
-    painter.drawText(QRect(headerWidth(), kMargin, n * c, metrics.height()), Qt::AlignCenter,
-                     QStringLiteral("classe gagnante"));
+    // Each centred on its side of the grid, and moved in where a small grid would let
+    // it pass the widget's edge.
+    const QFontMetrics boldMetrics(bold);
+    const QString across = QStringLiteral("classe gagnante");
+    const QString down = QStringLiteral("classe attendue");
+    const int acrossWidth = boldMetrics.horizontalAdvance(across) + 2;
+    const int downWidth = boldMetrics.horizontalAdvance(down) + 2;
+    const int acrossLeft =
+        std::max(0, std::min(headerWidth() + (n * c - acrossWidth) / 2, width() - acrossWidth));
+    painter.drawText(QRect(acrossLeft, kMargin, acrossWidth, metrics.height()), Qt::AlignCenter,
+                     across);
+    const int downTop =
+        std::max(0, std::min(headerHeight() + (n * c - downWidth) / 2, height() - downWidth));
     painter.save();
-    painter.translate(kMargin, headerHeight() + n * c / 2);
+    painter.translate(kMargin, downTop + downWidth);
     painter.rotate(-90);
-    painter.drawText(QRect(-n * c / 2, 0, n * c, metrics.height()), Qt::AlignCenter,
-                     QStringLiteral("classe attendue"));
+    painter.drawText(QRect(0, 0, downWidth, metrics.height()), Qt::AlignCenter, down);
     painter.restore();
     painter.setFont(font());
 

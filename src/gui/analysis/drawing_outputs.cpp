@@ -1,7 +1,9 @@
 #include "drawing_outputs.h"
 
+#include <QHelpEvent>
 #include <QLocale>
 #include <QPainter>
+#include <QToolTip>
 #include <algorithm>
 
 namespace {
@@ -11,7 +13,7 @@ const QColor kRunnerUpColour(0, 0, 128);
 const QColor kOtherColour(110, 110, 110);
 const QColor kTrackColour(225, 225, 225);
 
-constexpr int kNameColumnMax = 140;
+constexpr int kNameColumnHint = 140;  // the room asked for the names, not a bound
 constexpr int kNameColumnMin = 40;
 constexpr int kBarMinimum = 80;
 constexpr int kBarLeast = 24;  // when the room is short
@@ -65,7 +67,7 @@ int OutputBars::rowHeight() const { return fontMetrics().height() + 6; }
 
 QSize OutputBars::sizeHint() const {
     const int rows = std::max<int>(1, int(outputs_.size()));
-    return {kNameColumnMax + kBarMinimum + 160, rows * rowHeight()};
+    return {kNameColumnHint + kBarMinimum + 160, rows * rowHeight()};
 }
 
 // The columns at the widget's width: the names give way first, then the bars, so that
@@ -88,11 +90,29 @@ OutputBars::Columns OutputBars::columns() const {
         nameWidth = std::max(nameWidth, metrics.horizontalAdvance(name));
     const int valueWidth = this->valueWidth();
     const int room = width() - 2 * kGap - valueWidth;
-    nameWidth = std::clamp(std::min(nameWidth, kNameColumnMax), 0,
-                           std::max(kNameColumnMin, room - kBarMinimum));
+    // As wide as the widest name, as long as the bars keep their least length.
+    nameWidth = std::clamp(nameWidth, 0, std::max(kNameColumnMin, room - kBarMinimum));
     const int barLeft = nameWidth + kGap;
     const int barWidth = std::max(kBarLeast, room - nameWidth);
     return {nameWidth, barLeft, barWidth, barLeft + barWidth + kGap, valueWidth};
+}
+
+QString OutputBars::shownName(int row) const {
+    const QString name = names_.value(row);
+    // Shortened in its middle, where names of one family differ least.
+    return QFontMetrics(boldFont()).elidedText(name, Qt::ElideMiddle, columns().nameWidth);
+}
+
+bool OutputBars::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // The row's whole name, which its column may show shortened.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const int row = help->pos().y() / rowHeight();
+    if (row >= 0 && row < names_.size() && !outputs_.empty())
+        QToolTip::showText(help->globalPos(), names_[row], this);
+    else
+        QToolTip::hideText();
+    return true;
 }
 
 QRect OutputBars::valueRect(int row) const {
@@ -106,9 +126,6 @@ QSize OutputBars::minimumSizeHint() const {
 
 void OutputBars::paintEvent(QPaintEvent*) {
     QPainter painter(this);
-    const QFont bold = boldFont();
-    // Measured in bold, the widest of the two faces the rows use.
-    const QFontMetrics metrics(bold);
     if (outputs_.empty()) {
         painter.setPen(palette().color(QPalette::WindowText));
         painter.drawText(rect().adjusted(2, 0, -2, 0), Qt::AlignLeft | Qt::AlignVCenter, note_);
@@ -126,9 +143,8 @@ void OutputBars::paintEvent(QPaintEvent*) {
         font.setBold(row == winner_ || row == runnerUp_);
         painter.setFont(font);
         painter.setPen(colour);
-        const QString name = row < names_.size() ? names_[row] : QString();
         painter.drawText(QRect(0, top, nameWidth, h), Qt::AlignLeft | Qt::AlignVCenter,
-                         metrics.elidedText(name, Qt::ElideRight, nameWidth));
+                         shownName(row));
         const QRect track(c.barLeft, top + 3, c.barWidth, h - 6);
         painter.fillRect(track, kTrackColour);
         const double share = std::clamp(double(outputs_[std::size_t(row)]), 0.0, 1.0);

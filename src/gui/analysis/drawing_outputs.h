@@ -31,11 +31,14 @@ class OutputBars : public QWidget {
 
     // Where a row's output and mark are written.
     QRect valueRect(int row) const;
+    // A row's name as it is written: whole, or shortened in the middle to its column.
+    QString shownName(int row) const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
   private:

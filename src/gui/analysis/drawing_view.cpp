@@ -53,24 +53,27 @@ DrawingView::DrawingView(TF& mainWindow, QWidget* parent)
     setObjectName(QStringLiteral("DrawingView"));
     pad_ = new DrawingPad;
     pad_->setObjectName(QStringLiteral("padDrawing"));
-    // The pad with its tools under it on the left; the outputs take the whole
-    // height on the right, so that many classes fit.
-    auto* left = new QVBoxLayout;
-    left->addWidget(pad_, 1);
-    auto* tools = new QHBoxLayout;
-    tools->addWidget(makeBrushBox());
-    tools->addWidget(makePictureBox());
-    left->addLayout(tools);
-    left->addWidget(makeAddBox());
-    auto* right = new QVBoxLayout;
-    right->addWidget(makeOutputsBox(), 1);
+    // Two columns: the pad over the brush and the adding, the outputs over the
+    // picture's tools and the exports. Each pair of boxes side by side would not fit
+    // beside the main window.
+    // Made in the order the keyboard focus takes them.
+    QWidget* brush = makeBrushBox();
+    QWidget* picture = makePictureBox();
+    QWidget* add = makeAddBox();
+    QWidget* outputs = makeOutputsBox();
     auto* exports = new QHBoxLayout;
     exports->addStretch(1);
     addExportButtons(exports);
-    right->addLayout(exports);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(left, 3);
-    layout->addLayout(right, 2);
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(pad_, 0, 0);
+    layout->addWidget(outputs, 0, 1);
+    layout->addWidget(brush, 1, 0);
+    layout->addWidget(picture, 1, 1);
+    layout->addWidget(add, 2, 0);
+    layout->addLayout(exports, 2, 1, Qt::AlignBottom);
+    layout->setRowStretch(0, 1);
+    layout->setColumnStretch(0, 1);
+    layout->setColumnStretch(1, 1);
 
     connect(pad_, &DrawingPad::edited, this, &DrawingView::showOutputs);
     connect(&main_, &TF::networkChanged, this, &DrawingView::refresh);

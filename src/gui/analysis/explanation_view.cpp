@@ -13,6 +13,7 @@ namespace {
 
 constexpr int kPictureFit = 168;
 constexpr int kGap = 18;
+constexpr int kLeastCaptionRoom = 120;  // a picture's column, when the row has room
 
 }  // namespace
 
@@ -98,7 +99,7 @@ void ExplanationView::refresh() {
     const QString runnerUpName = s->className(verdict_.runnerUp);
     title_->setText(QStringLiteral("%1 « %2 » (n° %3), attendue « %4 » : %5")
                         .arg(list_ == formes::ListKind::Classes ? "Classe" : "Forme", name)
-                        .arg(index_)
+                        .arg(qint64(index_) + 1)  // counted from 1, as in the lists
                         .arg(s->className(verdict_.expected),
                              verdict_.right
                                  ? QStringLiteral("reconnue")
@@ -159,7 +160,9 @@ QList<QStringList> ExplanationView::table() const {
 }
 
 ExplanationPictures::ExplanationPictures(QWidget* parent) : QWidget(parent) {
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void ExplanationPictures::setPictures(const QVector<QImage>& pictures,
@@ -170,29 +173,76 @@ void ExplanationPictures::setPictures(const QVector<QImage>& pictures,
     update();
 }
 
+// Each picture at its whole enlargement when the row has room for it; smaller, its
+// sides in proportion, when it has not, so that the four always show whole.
+QSize ExplanationPictures::pictureSize(int width) const {
+    if (pictures_.isEmpty()) return {0, 0};
+    const QSize size = pictures_.first().size();
+    const int zoom = WholeZoom(size.width(), size.height(), kPictureFit);
+    const QSize natural = size * zoom;
+    const int n = int(pictures_.size());
+    const int room = std::max(1, (width - (n + 1) * kGap) / n);
+    if (natural.width() <= room) return natural;
+    // A whole enlargement still keeps the pixels square; below one the picture is shrunk.
+    const int fitting = room / std::max(size.width(), 1);
+    if (fitting >= 1) return size * fitting;
+    return {room, std::max(1, int(qint64(size.height()) * room / std::max(size.width(), 1)))};
+}
+
+int ExplanationPictures::cellWidth(int width) const {
+    const int n = std::max(1, int(pictures_.size()));
+    const int room = std::max(1, (width - (n + 1) * kGap) / n);
+    // Room for the caption under a small picture, where the row allows it.
+    return std::min(std::max(pictureSize(width).width(), kLeastCaptionRoom), room);
+}
+
+int ExplanationPictures::heightForWidth(int width) const {
+    if (pictures_.isEmpty()) return 0;
+    return pictureSize(width).height() + fontMetrics().height() + 2 * kGap;
+}
+
 QSize ExplanationPictures::sizeHint() const {
     if (pictures_.isEmpty()) return {0, 0};
     const QSize size = pictures_.first().size();
     const int zoom = WholeZoom(size.width(), size.height(), kPictureFit);
-    const int side = std::max(size.width() * zoom, 120);
-    return {int(pictures_.size()) * (side + kGap) + kGap,
-            size.height() * zoom + fontMetrics().height() + 2 * kGap};
+    const int side = std::max(size.width() * zoom, kLeastCaptionRoom);
+    const int width = int(pictures_.size()) * (side + kGap) + kGap;
+    return {width, heightForWidth(width)};
+}
+
+QSize ExplanationPictures::minimumSizeHint() const {
+    // As narrow as the view may be: the pictures shrink with it.
+    return {0, 0};
+}
+
+QRect ExplanationPictures::pictureRect(int i) const {
+    const QSize picture = pictureSize(width());
+    const int cell = cellWidth(width());
+    const int left = kGap + i * (cell + kGap);
+    return {left + (cell - picture.width()) / 2, kGap, picture.width(), picture.height()};
 }
 
 void ExplanationPictures::paintEvent(QPaintEvent*) {
     if (pictures_.isEmpty()) return;
     QPainter painter(this);
-    const QSize size = pictures_.first().size();
-    const int zoom = WholeZoom(size.width(), size.height(), kPictureFit);
-    const int side = std::max(size.width() * zoom, 120);
+    const int cell = cellWidth(width());
     for (int i = 0; i < pictures_.size(); ++i) {
-        const int left = kGap + i * (side + kGap);
-        const QRect target(left + (side - size.width() * zoom) / 2, kGap, size.width() * zoom,
-                           size.height() * zoom);
-        DrawPixels(painter, target, pictures_[i]);
+        const QRect target = pictureRect(i);
+        if (target.width() < pictures_[i].width()) {
+            // Shrunk: smoothed, so that no row or column of pixels is simply dropped.
+            painter.save();
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            painter.drawImage(target, pictures_[i]);
+            painter.restore();
+        } else {
+            DrawPixels(painter, target, pictures_[i]);
+        }
         painter.setPen(palette().color(QPalette::WindowText));
-        const QRect caption(left, target.bottom() + 4, side, fontMetrics().height());
+        // A caption may take the gaps beside its picture as well.
+        const int left = kGap / 2 + i * (cell + kGap);
+        const int room = cell + kGap - 2;
+        const QRect caption(left, target.bottom() + 4, room, fontMetrics().height());
         painter.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
-                         fontMetrics().elidedText(captions_.value(i), Qt::ElideRight, side));
+                         fontMetrics().elidedText(captions_.value(i), Qt::ElideMiddle, room));
     }
 }

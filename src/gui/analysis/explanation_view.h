@@ -38,19 +38,28 @@ class ExplanationView : public AnalysisView {
     formes::Contributions contributions_;
 };
 
-// The four pictures side by side, each with its caption.
+// The four pictures side by side, each with its caption, as large as the width
+// allows up to their whole enlargement.
 class ExplanationPictures : public QWidget {
     Q_OBJECT
   public:
     explicit ExplanationPictures(QWidget* parent = nullptr);
     void setPictures(const QVector<QImage>& pictures, const QStringList& captions);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     const QStringList& captions() const { return captions_; }
+    // Where picture i is drawn.
+    QRect pictureRect(int i) const;
 
   protected:
     void paintEvent(QPaintEvent* event) override;
 
   private:
+    QSize pictureSize(int width) const;
+    int cellWidth(int width) const;
+
     QVector<QImage> pictures_;
     QStringList captions_;
 };

@@ -50,6 +50,8 @@ QVariant HistoryTable::data(const QModelIndex& index, int role) const {
     }
     if (role == Qt::TextAlignmentRole && index.column() >= Winning)
         return int(Qt::AlignRight | Qt::AlignVCenter);
+    // What changed, whole, where its column is too narrow for it.
+    if (role == Qt::ToolTipRole && index.column() == What) return data(index, Qt::DisplayRole);
     if (role != Qt::DisplayRole) return {};
 
     const formes::HistoryPoint& point = history.point(row);

@@ -47,8 +47,15 @@ HistoryView::HistoryView(TF& mainWindow, QWidget* parent)
     // Rows of one height, so that a long history scrolls without measuring each row.
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->horizontalHeader()->setSectionResizeMode(HistoryTable::What, QHeaderView::Stretch);
+    // The time and the figures as wide as their texts, what changed in the rest: a
+    // long "quoi" loses its middle, its tooltip holds it whole.
+    QHeaderView* header = table_->horizontalHeader();
+    header->setSectionResizeMode(QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(HistoryTable::What, QHeaderView::Stretch);
+    header->setSectionResizeMode(HistoryTable::Mark, QHeaderView::Fixed);
     table_->setColumnWidth(HistoryTable::Mark, 24);
+    table_->setTextElideMode(Qt::ElideMiddle);
+    table_->setWordWrap(false);
     OnEnterKey(table_, [this] { jumpToSelected(); });  // as a double click does
 
     undo_ = new QPushButton(QStringLiteral("annuler"), this);

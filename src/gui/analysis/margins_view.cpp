@@ -92,7 +92,7 @@ QVariant MarginsModel::data(const QModelIndex& index, int role) const {
             return s.entryName(entry->list, entry->index);
         case List:
             if (sort) return (classes ? 0 : 1'000'000'000) + entry->index;
-            return QStringLiteral("%1 n° %2").arg(classes ? "classe" : "forme").arg(entry->index);
+            return EntryPlaceText(entry->list, entry->index);
         case Expected:
             return sort ? QVariant(entry->expected) : QVariant(s.className(entry->expected));
         case Winner:

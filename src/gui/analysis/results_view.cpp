@@ -1,19 +1,22 @@
 #include "results_view.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
 #include <QListWidget>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
+#include <QStyle>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "analysis_pictures.h"
 #include "confusion_matrix.h"
 #include "enter_key.h"
+#include "flow_layout.h"
 #include "guarded.h"
 #include "main_window.h"
 
@@ -36,25 +39,33 @@ ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     auto* layout = new QVBoxLayout(this);
 
     auto* ratesBox = new QGroupBox(QStringLiteral("Taux de reconnaissance"), this);
-    auto* grid = new QGridLayout(ratesBox);
+    auto* ratesLayout = new QVBoxLayout(ratesBox);
+    // The three rates on one line where the window is wide enough, else one under
+    // the other: the line must not set the window's least width.
+    auto* ratesFlow = new FlowLayout(24, 2);
     const QString titles[3] = {QStringLiteral("classes :"), QStringLiteral("formes :"),
                                QStringLiteral("toutes les entrées :")};
     const char* names[3] = {"lbRateClasses", "lbRateShapes", "lbRateAll"};
     for (int i = 0; i < 3; ++i) {
-        grid->addWidget(new QLabel(titles[i], ratesBox), 0, 2 * i);
-        rates_[i] = new QLabel(ratesBox);
+        // A title and its figures stay together on one row.
+        auto* pair = new QWidget(ratesBox);
+        auto* pairLayout = new QHBoxLayout(pair);
+        pairLayout->setContentsMargins(0, 0, 0, 0);
+        pairLayout->addWidget(new QLabel(titles[i], pair));
+        rates_[i] = new QLabel(pair);
         rates_[i]->setObjectName(QString::fromLatin1(names[i]));
         QFont bold = rates_[i]->font();
         bold.setBold(true);
         rates_[i]->setFont(bold);
         rates_[i]->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        grid->addWidget(rates_[i], 0, 2 * i + 1);
+        pairLayout->addWidget(rates_[i]);
+        ratesFlow->addWidget(pair);
     }
-    grid->setColumnStretch(6, 1);
+    ratesLayout->addLayout(ratesFlow);
     heldOut_ = new QLabel(ratesBox);
     heldOut_->setObjectName(QStringLiteral("lbHeldOut"));
     heldOut_->setWordWrap(true);
-    grid->addWidget(heldOut_, 1, 0, 1, 7);
+    ratesLayout->addWidget(heldOut_);
     layout->addWidget(ratesBox);
 
     auto* setRow = new QHBoxLayout;
@@ -78,6 +89,10 @@ ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     perClass_->verticalHeader()->hide();
     perClass_->verticalHeader()->setDefaultSectionSize(perClass_->fontMetrics().height() + 6);
     perClass_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    // A name too long for its column loses its middle, where names of one family
+    // differ least; its tooltip holds it whole.
+    perClass_->setTextElideMode(Qt::ElideMiddle);
+    perClass_->setWordWrap(false);
     perClass_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     perClass_->setSelectionBehavior(QAbstractItemView::SelectRows);
     perClass_->setAlternatingRowColors(true);
@@ -90,6 +105,7 @@ ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     matrix_->setToolTip(QStringLiteral("Cliquez une case pour voir ses entrées."));
     cellTitle_ = new QLabel(QStringLiteral("Cliquez une case pour voir ses entrées."), right);
     cellTitle_->setObjectName(QStringLiteral("lbCell"));
+    cellTitle_->setWordWrap(true);  // two long names must not widen the window
     thumbnails_ = new QListWidget(right);
     thumbnails_->setObjectName(QStringLiteral("lsbCellEntries"));
     thumbnails_->setViewMode(QListView::IconMode);
@@ -111,6 +127,8 @@ ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     rightLayout->addWidget(thumbnails_, 1);
     splitter->addWidget(perClass_);
     splitter->addWidget(right);
+    splitter->setChildrenCollapsible(false);
+    splitter_ = splitter;
     splitter->setStretchFactor(0, 1);
     splitter->setStretchFactor(1, 3);
     splitter->setSizes({260, 640});
@@ -168,25 +186,59 @@ void ResultsView::refresh() {
     const int n = s ? s->model.ClassCount : 0;
     const std::vector<formes::RecognitionRate> perClass =
         formes::PerClassRates(entries, n, entrySet());
-    const bool reshaped = perClass_->rowCount() != n;
+    const bool reshaped = perClass_->rowCount() != n || entries.size() != countedEntries_;
+    countedEntries_ = entries.size();
     perClass_->setRowCount(n);
     for (int k = 0; k < n; ++k) {
         const formes::RecognitionRate& rate = perClass[std::size_t(k)];
-        perClass_->setItem(k, 0, Cell(s->className(k), Qt::AlignLeft));
+        QTableWidgetItem* name = Cell(s->className(k), Qt::AlignLeft);
+        name->setToolTip(s->className(k));
+        perClass_->setItem(k, 0, name);
         perClass_->setItem(k, 1, Cell(QString::number(rate.entries)));
         perClass_->setItem(k, 2, Cell(QString::number(rate.right)));
         perClass_->setItem(k, 3, Cell(RateText(rate)));
     }
-    if (reshaped) {
-        perClass_->resizeColumnsToContents();
-        perClass_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
-    }
+    if (reshaped) fitPerClassColumns();
     matrix_->setMatrix(formes::Confusion(entries, n, entrySet()),
                        s ? s->classNames : QStringList());
     if (cellExpected_ >= 0 && cellExpected_ < n && cellWinner_ < n)
         showCell(cellExpected_, cellWinner_);
     else
         showCell(-1, -1);
+}
+
+void ResultsView::fitPerClassColumns() {
+    // Measured when the table changes shape, not at every reading of a run: the
+    // counts' widths follow the number of entries, the rates' never pass "100,0 %".
+    QHeaderView* header = perClass_->horizontalHeader();
+    const QFontMetrics metrics = perClass_->fontMetrics();
+    const int padding = 2 * perClass_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin) + 8;
+    int numbers = 0;
+    for (int column = 1; column < perClass_->columnCount(); ++column) {
+        perClass_->resizeColumnToContents(column);
+        if (column == 3)
+            perClass_->setColumnWidth(
+                column, std::max(perClass_->columnWidth(column),
+                                 metrics.horizontalAdvance(RateText({1, 1})) + padding));
+        numbers += perClass_->columnWidth(column);
+    }
+    int widestName = 0;
+    for (int row = 0; row < perClass_->rowCount(); ++row)
+        widestName =
+            std::max(widestName, metrics.horizontalAdvance(perClass_->item(row, 0)->text()));
+    const int names = std::max(header->sectionSizeHint(0), widestName + padding);
+    // At the least: the header, and about ten letters of a name.
+    const int leastNames = std::max(header->sectionSizeHint(0),
+                                    std::min(names, metrics.averageCharWidth() * 10 + padding));
+    const int chrome =
+        2 * perClass_->frameWidth() + perClass_->verticalScrollBar()->sizeHint().width();
+    perClass_->setMinimumWidth(chrome + numbers + leastNames);
+    // Every name whole when half the room allows.
+    const int room = splitter_->width() - splitter_->handleWidth();
+    if (room <= 0) return;
+    const int wanted = std::clamp(chrome + numbers + names, perClass_->minimumWidth(),
+                                  std::max(perClass_->minimumWidth(), room / 2));
+    splitter_->setSizes({wanted, room - wanted});
 }
 
 void ResultsView::showCell(int expected, int winner) {
@@ -216,9 +268,9 @@ void ResultsView::showCell(int expected, int winner) {
                                 s->entryName(entry.list, entry.index));
         item->setData(kListRole, int(entry.list));
         item->setData(kIndexRole, entry.index);
-        item->setToolTip(QStringLiteral("%1 n° %2")
-                             .arg(entry.list == formes::ListKind::Classes ? "classe" : "forme")
-                             .arg(entry.index));
+        item->setToolTip(QStringLiteral("« %1 », %2")
+                             .arg(s->entryName(entry.list, entry.index),
+                                  EntryPlaceText(entry.list, entry.index)));
         thumbnails_->addItem(item);
     }
 }

@@ -10,6 +10,7 @@ class ConfusionMatrixWidget;
 class QComboBox;
 class QLabel;
 class QListWidget;
+class QSplitter;
 class QTableWidget;
 
 class ResultsView : public AnalysisView {
@@ -31,11 +32,15 @@ class ResultsView : public AnalysisView {
 
   private:
     void thumbnailClicked();
+    // The counts and rates as wide as their texts, the names in the rest of the room.
+    void fitPerClassColumns();
 
     QLabel* rates_[3];
     QLabel* heldOut_;
     QComboBox* set_;
     QTableWidget* perClass_;
+    QSplitter* splitter_;
+    std::size_t countedEntries_ = 0;
     ConfusionMatrixWidget* matrix_;
     QLabel* cellTitle_;
     QListWidget* thumbnails_;

@@ -6,6 +6,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 #include "analysis_pictures.h"
@@ -38,12 +39,14 @@ WeightsView::WeightsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     value_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     value_->setMinimumHeight(value_->fontMetrics().height());
     value_->setText(kPointHint);
+    value_->setToolTip(kPointHint);
     top->addWidget(scaleLabel);
     top->addWidget(scale_);
-    top->addSpacing(12);
-    top->addWidget(legend_);
     top->addStretch(1);
     layout->addLayout(top);
+    // The scale on a line of its own: beside the choice of scale it made the view
+    // wider than the room beside the main window.
+    layout->addWidget(legend_, 0, Qt::AlignLeft);
     layout->addWidget(value_);
 
     area_ = new QScrollArea(this);
@@ -76,14 +79,19 @@ void WeightsView::pointed(int neuron, int x, int y) {
     const SnapshotPtr s = snapshot();
     if (!s || neuron < 0 || neuron >= s->model.ClassCount) {
         value_->setText(kPointHint);
+        value_->setToolTip(kPointHint);
         return;
     }
     const float weight = s->model.NeuronBlock(neuron)[y * s->model.ShapeWidth + x];
-    value_->setText(QStringLiteral("%1, pixel (%2, %3) : %4")
-                        .arg(s->className(neuron))
-                        .arg(x)
-                        .arg(y)
-                        .arg(LocaleNumber(weight, 6)));
+    const QString where =
+        QStringLiteral(", pixel (%1, %2) : %3").arg(x).arg(y).arg(LocaleNumber(weight, 6));
+    // A long name gives way in its middle, so that the pixel and its weight stay in sight.
+    const QFontMetrics metrics = value_->fontMetrics();
+    const QString name =
+        metrics.elidedText(s->className(neuron), Qt::ElideMiddle,
+                           std::max(0, value_->width() - metrics.horizontalAdvance(where)));
+    value_->setText(name + where);
+    value_->setToolTip(s->className(neuron) + where);
 }
 
 QImage WeightsView::picture() const {
@@ -184,8 +192,25 @@ void WeightTiles::paintEvent(QPaintEvent* event) {
         const QString name = k < names_.size() ? names_[k] : QString::number(k);
         painter.setPen(palette().color(QPalette::Text));
         painter.drawText(caption, Qt::AlignHCenter | Qt::AlignTop,
-                         fontMetrics().elidedText(name, Qt::ElideRight, caption.width()));
+                         fontMetrics().elidedText(name, Qt::ElideMiddle, caption.width()));
     }
+}
+
+bool WeightTiles::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // The class's whole name over its tile or its caption, which may be shortened.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    const QSize cell = cellSize();
+    for (int k = 0; k < tiles_.size(); ++k) {
+        const QRect tile = tileRect(k);
+        const QRect withCaption(tile.center().x() - (cell.width() - kGap) / 2, tile.top(),
+                                cell.width() - kGap, cell.height() - kGap);
+        if (!withCaption.contains(help->pos())) continue;
+        QToolTip::showText(help->globalPos(), names_.value(k, QString::number(k)), this);
+        return true;
+    }
+    QToolTip::hideText();
+    return true;
 }
 
 void WeightTiles::mouseMoveEvent(QMouseEvent* event) {

@@ -54,6 +54,7 @@ class WeightTiles : public QWidget {
     void pointed(int neuron, int x, int y);
 
   protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
