@@ -7,25 +7,15 @@
 #include <span>
 
 #include "analysis.h"
+#include "analysis_json.h"
 #include "analysis_report.h"
+#include "baseline.h"
+#include "crossval_command.h"
 #include "json_output.h"
 #include "regular_file.h"
 
 namespace formes::cli {
 namespace {
-
-std::string RateJson(const RecognitionRate& rate) {
-    const std::optional<double> r = rate.Rate();
-    return r ? JsonDouble(*r) : "null";
-}
-
-std::string RatesJson(const std::vector<EntryVerdict>& entries) {
-    return JsonObject()
-        .Field("classes", RateJson(RateOf(entries, EntrySet::Classes)))
-        .Field("shapes", RateJson(RateOf(entries, EntrySet::Shapes)))
-        .Field("all", RateJson(RateOf(entries, EntrySet::All)))
-        .Text();
-}
 
 std::vector<EntryVerdict> AnalyseSession(Session& session) {
     if (session.Model().ClassCount == 0)
@@ -101,39 +91,29 @@ CliOptions WithExplicitSeed(const CliOptions& options) {
 void RunAnalyse(Session& session, std::ostream& out) {
     const std::vector<EntryVerdict> entries = AnalyseSession(session);
     const std::int32_t classCount = session.Model().ClassCount;
-
-    std::vector<std::string> perClass;
-    const std::vector<RecognitionRate> rates = PerClassRates(entries, classCount, EntrySet::All);
-    for (std::int32_t k = 0; k < classCount; ++k) {
-        const RecognitionRate& rate = rates[std::size_t(k)];
-        perClass.push_back(JsonObject()
-                               .Field("class", JsonInteger(k))
-                               .Field("entries", JsonInteger(rate.entries))
-                               .Field("right", JsonInteger(rate.right))
-                               .Field("rate", RateJson(rate))
-                               .Text());
-    }
-    std::vector<std::string> rows;
-    for (const auto& row : Confusion(entries, classCount, EntrySet::All)) {
-        std::vector<std::string> cells;
-        for (const std::int64_t count : row) cells.push_back(JsonInteger(count));
-        rows.push_back(JsonArray(cells));
-    }
+    const std::vector<EntryVerdict> baseline = BaselineEntries(session.Model(), session.Pool());
     std::vector<std::string> verdicts;
     for (const EntryVerdict& entry : entries) {
-        verdicts.push_back(JsonObject()
-                               .Field("entry", JsonString(EntryLabel(entry)))
-                               .Field("expected", JsonInteger(entry.expected))
-                               .Field("winner", JsonInteger(entry.winner))
-                               .Field("runner_up", JsonInteger(entry.runnerUp))
-                               .Field("margin", JsonDouble(entry.margin))
-                               .Field("right", JsonBool(entry.right))
-                               .Text());
+        verdicts.push_back(
+            JsonObject()
+                .Field("entry", JsonString(EntryLabel(entry)))
+                .Field("name", JsonString(session.Lists().name(entry.list, entry.index)))
+                .Field("expected", JsonInteger(entry.expected))
+                .Field("winner", JsonInteger(entry.winner))
+                .Field("runner_up", JsonInteger(entry.runnerUp))
+                .Field("margin", JsonDouble(entry.margin))
+                .Field("right", JsonBool(entry.right))
+                .Text());
     }
     out << JsonObject()
                .Field("rates", RatesJson(entries))
-               .Field("per_class", JsonArray(perClass))
-               .Field("confusion", JsonArray(rows))
+               .Field("per_class", PerClassJson(PerClassRates(entries, classCount, EntrySet::All)))
+               .Field("confusion", ConfusionJson(Confusion(entries, classCount, EntrySet::All)))
+               .Field("baseline", JsonObject()
+                                      .Field("rates", RatesJson(baseline))
+                                      .Field("per_class", PerClassJson(PerClassRates(
+                                                              baseline, classCount, EntrySet::All)))
+                                      .Text())
                .Field("entries", JsonArray(verdicts))
                .Text()
         << '\n';
@@ -147,6 +127,11 @@ void RunReport(Session& session, const CliOptions& options, std::ostream& out) {
     input.classNames = session.Lists().names(ListKind::Classes);
     input.shapeNames = session.Lists().names(ListKind::Shapes);
     input.commandLine = ReproducingLine(options);
+    const std::vector<EntryVerdict> baseline = BaselineEntries(session.Model(), session.Pool());
+    input.baseline = &baseline;
+    std::optional<CrossValidation> folds;
+    if (options.folds || options.testShare) folds = CrossValidate(session, options);
+    if (folds) input.folds = &*folds;
     if (options.htmlFile) WriteFile(*options.htmlFile, ReportHtml(input));
     // Asked again now that the page exists: a spelling that only the file system
     // knows for the same file (a folder that ignores case) shows now.

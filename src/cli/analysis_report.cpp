@@ -99,6 +99,77 @@ img.px{image-rendering:pixelated;image-rendering:crisp-edges;border:1px solid #9
 figcaption{font-size:12px;margin-top:2px}.legend{display:flex;align-items:center;gap:6px}
 )";
 
+// The network's rates beside the nearest prototype's on the same entries.
+std::string BaselineHtml(const ReportInput& input, const std::vector<EntryVerdict>& entries) {
+    std::string html =
+        "<h2>R&eacute;f&eacute;rence : le prototype le plus proche</h2>\n<p>Chaque entr&eacute;e "
+        "va &agrave; la classe dont l'image est la plus proche (somme des carr&eacute;s des "
+        "&eacute;carts de gris) ; un r&eacute;seau qui ne fait pas mieux a peu appris.</p>\n"
+        "<table id=\"baseline\">\n<tr><th>entr&eacute;es</th><th>r&eacute;seau</th>"
+        "<th>prototype le plus proche</th></tr>\n";
+    const std::pair<const char*, EntrySet> sets[] = {
+        {"classes", EntrySet::Classes}, {"formes", EntrySet::Shapes}, {"toutes", EntrySet::All}};
+    for (const auto& [label, set] : sets) {
+        html += "<tr><td class=\"name\">" + std::string(label) + "</td><td>" +
+                Percent(RateOf(entries, set)) + "</td><td>" +
+                Percent(RateOf(*input.baseline, set)) + "</td></tr>\n";
+    }
+    return html + "</table>\n";
+}
+
+std::string FoldsHtml(const ReportInput& input, const CrossValidation& folds) {
+    // The report takes no --fold: a single fold is a test share.
+    const bool share = folds.summary.folds == 1;
+    std::string html = "<h2>Validation crois&eacute;e</h2>\n<p>";
+    html += share ? std::string("Les derniers tours de formes sont mis de c&ocirc;t&eacute; ; ")
+                  : std::to_string(folds.summary.folds) +
+                        " plis : le tour r (une forme de chaque classe) va au pli r modulo " +
+                        std::to_string(folds.summary.folds) + " ; ";
+    html +=
+        "chaque r&eacute;seau apprend, &agrave; partir des m&ecirc;mes poids, sur les autres "
+        "tours, puis est not&eacute; sur les formes qu'il n'a jamais vues.</p>\n"
+        "<table id=\"folds\">\n<tr><th>pli</th><th>apprentissage</th><th>test</th>"
+        "<th>apprentissages</th><th>reconnaissances</th><th>arr&ecirc;t&eacute;</th>"
+        "<th>taux (test)</th><th>taux (apprentissage)</th><th>prototype le plus proche</th></tr>\n";
+    for (const FoldResult& fold : folds.folds) {
+        html += "<tr><td>" + std::to_string(fold.fold) + "</td><td>" +
+                std::to_string(fold.trainShapes) + "</td><td>" + std::to_string(fold.testShapes) +
+                "</td><td>" + std::to_string(fold.run.learnings) + "</td><td>" +
+                std::to_string(fold.run.recognitions) + "</td><td>" +
+                (fold.run.stopped ? "oui" : "non") + "</td><td>" + Percent(fold.test) +
+                "</td><td>" + Percent(fold.train) + "</td><td>" + Percent(fold.baseline) +
+                "</td></tr>\n";
+    }
+    html += "</table>\n";
+    const FoldsSummary& s = folds.summary;
+    html +=
+        "<table id=\"folds-summary\">\n<tr><th>moyenne</th><th>&eacute;cart type</th>"
+        "<th>min.</th><th>max.</th><th>prototype le plus proche (moyenne)</th></tr>\n<tr><td>" +
+        French(s.mean * 100, 1) + "&nbsp;%</td><td>" + French(s.sd * 100, 1) + "&nbsp;%</td><td>" +
+        French(s.min * 100, 1) + "&nbsp;%</td><td>" + French(s.max * 100, 1) + "&nbsp;%</td><td>" +
+        French(s.baselineMean * 100, 1) + "&nbsp;%</td></tr>\n</table>\n";
+
+    // The held-out rounds' confusion, summed over the folds.
+    const std::int32_t n = input.model->ClassCount;
+    ConfusionMatrix sum(std::size_t(n), std::vector<std::int64_t>(std::size_t(n), 0));
+    for (const FoldResult& fold : folds.folds)
+        for (std::size_t e = 0; e < fold.testConfusion.size() && e < sum.size(); ++e)
+            for (std::size_t k = 0; k < sum.size(); ++k) sum[e][k] += fold.testConfusion[e][k];
+    html +=
+        "<p>Confusion sur les formes mises de c&ocirc;t&eacute;, tous plis r&eacute;unis "
+        "(lignes : classe attendue ; colonnes : classe gagnante).</p>\n"
+        "<table id=\"folds-confusion\">\n<tr><th></th>";
+    for (std::int32_t k = 0; k < n; ++k) html += "<th>" + Escaped(ClassName(input, k)) + "</th>";
+    html += "</tr>\n";
+    for (std::int32_t e = 0; e < n; ++e) {
+        html += "<tr><th>" + Escaped(ClassName(input, e)) + "</th>";
+        for (std::int32_t k = 0; k < n; ++k)
+            html += "<td>" + std::to_string(sum[std::size_t(e)][std::size_t(k)]) + "</td>";
+        html += "</tr>\n";
+    }
+    return html + "</table>\n";
+}
+
 }  // namespace
 
 std::string EntryLabel(const EntryVerdict& entry) {
@@ -193,6 +264,9 @@ std::string ReportHtml(const ReportInput& input) {
                 "</td><td>" + Percent(rate) + "</td></tr>\n";
     }
     html += "</table>\n";
+
+    if (input.baseline) html += BaselineHtml(input, entries);
+    if (input.folds) html += FoldsHtml(input, *input.folds);
 
     html +=
         "<h2>Entr&eacute;es, les plus serr&eacute;es d'abord</h2>\n<table id=\"entries\">\n"

@@ -7,6 +7,7 @@
 
 #include "analysis.h"
 #include "ann_model.h"
+#include "folds.h"
 
 namespace formes::cli {
 
@@ -16,6 +17,9 @@ struct ReportInput {
     std::vector<std::string> classNames;  // the list's texts: file names without extension
     std::vector<std::string> shapeNames;
     std::string commandLine;  // the line that writes this report again
+    // The nearest-prototype rule on the same entries, and the folds when asked for.
+    const std::vector<EntryVerdict>* baseline = nullptr;
+    const CrossValidation* folds = nullptr;
 };
 
 // "c0", "s3": how the command line names an entry.

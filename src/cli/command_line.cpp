@@ -12,16 +12,22 @@ namespace formes::cli {
 namespace {
 
 const std::map<std::string_view, Command> kCommands = {
-    {"recognize", Command::Recognize}, {"learn", Command::Learn}, {"evaluate", Command::Evaluate},
-    {"auto", Command::Auto},           {"grey", Command::Grey},   {"analyse", Command::Analyse},
-    {"report", Command::Report},
+    {"recognize", Command::Recognize}, {"learn", Command::Learn},
+    {"evaluate", Command::Evaluate},   {"auto", Command::Auto},
+    {"grey", Command::Grey},           {"analyse", Command::Analyse},
+    {"report", Command::Report},       {"crossval", Command::Crossval},
 };
 
 // Options every model command takes: the inputs and the window's fields.
 const std::set<std::string_view> kModelOptions = {
-    "--class", "--shape",         "--classes",    "--shapes",         "--ann",
-    "--seed",  "--init-interval", "--continuity", "--include-shapes", "--threads",
+    "--class",   "--shape",         "--classes",    "--shapes",         "--ann",
+    "--seed",    "--init-interval", "--continuity", "--include-shapes", "--threads",
+    "--dataset", "--idx-images",    "--idx-labels", "--per-class",      "--prototype",
 };
+
+// The options of an automatic run, which crossval and report's folds also take.
+const std::set<std::string_view> kRunOptions = {"--order", "--stop", "--threshold", "--no-init",
+                                                "--max-steps"};
 
 const std::set<std::string_view> kFlags = {"--include-shapes", "--no-init"};
 
@@ -29,13 +35,17 @@ std::set<std::string_view> AllowedOptions(Command command) {
     std::set<std::string_view> allowed;
     if (command == Command::Grey) return allowed;
     allowed = kModelOptions;
-    if (command == Command::Report) allowed.insert({"--html", "--csv"});
-    if (command == Command::Analyse || command == Command::Report) return allowed;
+    if (command == Command::Report) allowed.insert({"--html", "--csv", "--folds", "--test-share"});
+    if (command == Command::Report || command == Command::Crossval)
+        allowed.insert(kRunOptions.begin(), kRunOptions.end());
+    if (command == Command::Crossval) allowed.insert({"--folds", "--test-share", "--fold"});
+    if (command == Command::Analyse || command == Command::Report || command == Command::Crossval)
+        return allowed;
     if (command != Command::Recognize) allowed.insert("--save-ann");
     if (command == Command::Learn) allowed.insert("--toward");
     if (command == Command::Auto) {
-        allowed.insert(
-            {"--order", "--stop", "--threshold", "--no-init", "--max-steps", "--repeat"});
+        allowed.insert(kRunOptions.begin(), kRunOptions.end());
+        allowed.insert("--repeat");
     }
     return allowed;
 }
@@ -52,6 +62,52 @@ Integer ParseInteger(const std::string& option, const std::string& text, Integer
                          ", not \"" + text + "\"");
     }
     return value;
+}
+
+// A share strictly between 0 and 1, written with a point.
+double ParseShare(const std::string& text) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [ptr, error] = std::from_chars(text.data(), end, value);
+    if (text.empty() || error != std::errc() || ptr != end || !(value > 0 && value < 1))
+        throw UsageError("--test-share needs a number between 0 and 1 (such as 0.2), not \"" +
+                         text + "\"");
+    return value;
+}
+
+// The inputs: either the lists' files and folders or one labelled data set.
+void CheckInputs(const CliOptions& options) {
+    if (!options.HasDataset()) {
+        if (options.perClass || options.prototype != PrototypeChoice::First)
+            throw UsageError("--per-class and --prototype go with --dataset or --idx-images");
+        return;
+    }
+    if (!options.files.empty() || !options.classFolders.empty() || !options.shapeFolders.empty())
+        throw UsageError(
+            "a data set (--dataset, --idx-images) fills both lists: not with --class, --shape, "
+            "--classes or --shapes");
+    if (options.dataset && (options.idxImages || options.idxLabels))
+        throw UsageError("--dataset or --idx-images with --idx-labels, not both");
+    if (!options.dataset && (!options.idxImages || !options.idxLabels))
+        throw UsageError("--idx-images and --idx-labels go together");
+}
+
+void CheckFolds(const CliOptions& options) {
+    if (options.folds && options.testShare) throw UsageError("--folds or --test-share, not both");
+    if (options.command == Command::Crossval && !options.folds && !options.testShare)
+        throw UsageError("crossval needs --folds K (K >= 2) or --test-share P (0 < P < 1)");
+    if (options.command == Command::Report && !options.folds && !options.testShare) {
+        for (const std::string& arg : options.arguments)
+            for (const std::string_view run : kRunOptions)
+                if (arg.rfind(run, 0) == 0)
+                    throw UsageError(std::string(run) + " goes with --folds or --test-share");
+    }
+    if (options.fold) {
+        const std::int32_t count = options.testShare ? 1 : options.folds.value_or(0);
+        if (*options.fold >= count)
+            throw UsageError("--fold " + std::to_string(*options.fold) + ": the folds are 0 to " +
+                             std::to_string(count - 1));
+    }
 }
 
 EntryRef ParseEntry(const std::string& text) {
@@ -78,6 +134,27 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
         options.shapeFolders.push_back(value);
     else if (name == "--ann")
         options.annFile = value;
+    else if (name == "--dataset")
+        options.dataset = value;
+    else if (name == "--idx-images")
+        options.idxImages = value;
+    else if (name == "--idx-labels")
+        options.idxLabels = value;
+    else if (name == "--per-class")
+        options.perClass = ParseInteger<std::int64_t>(name, value, 0);
+    else if (name == "--prototype") {
+        if (value == "first")
+            options.prototype = PrototypeChoice::First;
+        else if (value == "mean")
+            options.prototype = PrototypeChoice::Mean;
+        else
+            throw UsageError("--prototype is first or mean, not \"" + value + "\"");
+    } else if (name == "--folds")
+        options.folds = ParseInteger<std::int32_t>(name, value, 2);
+    else if (name == "--fold")
+        options.fold = ParseInteger<std::int32_t>(name, value, 0);
+    else if (name == "--test-share")
+        options.testShare = ParseShare(value);
     else if (name == "--save-ann")
         options.saveAnnFile = value;
     else if (name == "--seed")
@@ -193,6 +270,8 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         throw UsageError("report needs --html FILE or --csv FILE (or both)");
     }
     options.arguments = args;
+    CheckInputs(options);
+    CheckFolds(options);
     return options;
 }
 

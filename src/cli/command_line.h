@@ -11,6 +11,7 @@
 
 #include "ann_model.h"
 #include "auto_learning.h"
+#include "labelled_set.h"
 
 namespace formes::cli {
 
@@ -21,7 +22,7 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Recognize, Learn, Evaluate, Auto, Grey, Analyse, Report };
+enum class Command { Help, Recognize, Learn, Evaluate, Auto, Grey, Analyse, Report, Crossval };
 
 // c<i> or s<j>: entry i of the class list or entry j of the shape list.
 struct EntryRef {
@@ -36,13 +37,24 @@ struct ImageSource {
 };
 
 struct CliOptions {
+    // Whether the inputs are a labelled data set.
+    bool HasDataset() const { return dataset || idxImages || idxLabels; }
+
     Command command = Command::Help;
     EntryRef entry;        // recognize, learn
     std::string greyFile;  // grey
 
-    std::vector<ImageSource> files;          // --class, --shape, in the line's order
-    std::vector<std::string> classFolders;   // --classes
-    std::vector<std::string> shapeFolders;   // --shapes
+    std::vector<ImageSource> files;         // --class, --shape, in the line's order
+    std::vector<std::string> classFolders;  // --classes
+    std::vector<std::string> shapeFolders;  // --shapes
+    // A labelled data set in place of the four above: --dataset, or --idx-images
+    // with --idx-labels; --per-class caps the examples of each class, --prototype
+    // chooses the class images.
+    std::optional<std::string> dataset;
+    std::optional<std::string> idxImages;
+    std::optional<std::string> idxLabels;
+    std::optional<std::int64_t> perClass;
+    PrototypeChoice prototype = PrototypeChoice::First;
     std::optional<std::string> annFile;      // --ann
     std::optional<std::string> saveAnnFile;  // --save-ann
     std::optional<std::uint32_t> seed;       // --seed; the clock when absent
@@ -63,6 +75,11 @@ struct CliOptions {
     bool initialize = true;
     std::optional<std::int64_t> maxSteps;
     std::optional<std::int32_t> repeat;  // --repeat: runs from --seed, --seed + 1, ...
+
+    // crossval, and report's folds: --folds K or --test-share P; --fold i alone.
+    std::optional<std::int32_t> folds;
+    std::optional<double> testShare;
+    std::optional<std::int32_t> fold;
 
     std::optional<std::string> htmlFile;  // report
     std::optional<std::string> csvFile;   // report

@@ -1,11 +1,13 @@
 #include "commands.h"
 
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "analysis_commands.h"
 #include "auto_learning.h"
 #include "bitmap_import.h"
+#include "crossval_command.h"
 #include "grey.h"
 #include "json_output.h"
 #include "learning.h"
@@ -14,6 +16,7 @@
 #include "random_weights.h"
 #include "recognition.h"
 #include "repeated_runs.h"
+#include "seeded_start.h"
 #include "session.h"
 
 namespace formes::cli {
@@ -89,9 +92,6 @@ std::string JsonMedian(double median) {
 // `auto --seed s` alone starts with, side by side on the session's threads.
 void RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOptions run,
                      std::ostream& out) {
-    const AnnModel& model = session.Model();
-    const float interval = session.InitInterval();
-    const std::int64_t importDraws = std::int64_t(model.ClassCount) * model.PixelCount();
     RepeatedRunsOptions repeat;
     repeat.firstSeed = options.seed.value_or(1);
     repeat.runs = *options.repeat;
@@ -99,21 +99,10 @@ void RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOp
     repeat.maxSteps = options.maxSteps;
     repeat.includeShapesInEvaluation = session.IncludeShapes();
     RepeatedRunsCallbacks callbacks;
-    const bool loaded = session.LoadedNetwork();
-    callbacks.prepare = [&](AnnModel& copy, std::uint32_t seed) {
-        RandomSource random;
-        random.Seed(seed);
-        // The class imports drew one weight per pixel, class by class, as a full
-        // redraw does; a network file then replaced them all (the copy holds it).
-        if (loaded) {
-            for (std::int64_t i = 0; i < importDraws; ++i) RandomBelow(random, 20001);
-        } else {
-            InitializeWeights(copy, random, interval);
-        }
-        if (options.initialize) InitializeWeights(copy, random, interval);
-    };
+    callbacks.prepare = SeededStart(session, options);
     callbacks.continuity = [&] { return session.ContinuityOption(); };
-    const RepeatedRunsResult result = RunRepeated(model, repeat, callbacks, session.Pool());
+    const RepeatedRunsResult result =
+        RunRepeated(session.Model(), repeat, callbacks, session.Pool());
 
     std::vector<std::string> runs;
     for (const RepeatedRun& r : result.runs) {
@@ -192,17 +181,7 @@ void RunGrey(const CliOptions& options, std::ostream& out) {
         << '\n';
 }
 
-}  // namespace
-
-void RunCommand(const CliOptions& options, std::ostream& out) {
-    if (options.command == Command::Grey) return RunGrey(options, out);
-    if (options.command == Command::Report) {
-        RefuseOneFileForBoth(options);
-        const CliOptions seeded = WithExplicitSeed(options);
-        Session session(seeded);
-        return RunReport(session, seeded, out);
-    }
-    Session session(options);
+void RunOn(Session& session, const CliOptions& options, std::ostream& out) {
     switch (options.command) {
         case Command::Recognize:
             return RunRecognize(session, options, out);
@@ -214,9 +193,45 @@ void RunCommand(const CliOptions& options, std::ostream& out) {
             return RunAuto(session, options, out);
         case Command::Analyse:
             return RunAnalyse(session, out);
+        case Command::Report:
+            return RunReport(session, options, out);
+        case Command::Crossval:
+            return RunCrossval(session, options, out);
         default:
             throw UsageError("no command given (see formes-cli --help)");
     }
+}
+
+// The command's one-line object with "left_out":[{"class":name,"examples":n},..]
+// as its last field.
+std::string WithLeftOut(const std::string& object, const Session::LeftOut& dataset) {
+    std::vector<std::string> leftOut;
+    for (std::size_t k = 0; k < dataset.examples.size(); ++k) {
+        leftOut.push_back(JsonObject()
+                              .Field("class", JsonString(dataset.classes[k]))
+                              .Field("examples", JsonInteger(dataset.examples[k]))
+                              .Text());
+    }
+    const std::size_t close = object.rfind('}');
+    if (close == std::string::npos) return object;
+    return object.substr(0, close) + ",\"left_out\":" + JsonArray(leftOut) + object.substr(close);
+}
+
+}  // namespace
+
+void RunCommand(const CliOptions& options, std::ostream& out) {
+    if (options.command == Command::Grey) return RunGrey(options, out);
+    if (options.command == Command::Report) RefuseOneFileForBoth(options);
+    // The report prints the line that writes it again, and the folds draw their start
+    // from the session's seed: both make the clock's seed explicit.
+    const bool seeds = options.command == Command::Report || options.command == Command::Crossval;
+    const CliOptions seeded = seeds ? WithExplicitSeed(options) : options;
+    Session session(seeded);
+    if (!session.DatasetLeftOut()) return RunOn(session, seeded, out);
+    // Every command's object says what the data set left out.
+    std::ostringstream result;
+    RunOn(session, seeded, result);
+    out << WithLeftOut(result.str(), *session.DatasetLeftOut());
 }
 
 }  // namespace formes::cli

@@ -33,11 +33,15 @@ Commands:
                     {"rates":{"classes":r,"shapes":r,"all":r},
                      "per_class":[{"class":k,"entries":n,"right":m,"rate":r},..],
                      "confusion":[[count,..],..],   confusion[expected][winner]
-                     "entries":[{"entry":"c0","expected":e,"winner":w,
+                     "baseline":{"rates":{..},"per_class":[..]},
+                     "entries":[{"entry":"c0","name":"..","expected":e,"winner":w,
                                  "runner_up":u,"margin":m,"right":b},..]}
                     rates in 0..1 (null with no entry); margin = winner output -
-                    runner-up output; the model's winner and runner-up are not
-                    changed (the same choice as recognize would make)
+                    runner-up output; name: the entry's text in its list; the
+                    model's winner and runner-up are not changed (the same choice
+                    as recognize would make). The baseline is the nearest
+                    prototype: each entry goes to the class whose image is nearest
+                    (summed squared grey differences, ties to the lowest class)
   report --html FILE --csv FILE
                     the analysis as one self-contained HTML page (weight tiles,
                     confusion matrix, tables, the command line that writes it
@@ -45,18 +49,60 @@ Commands:
                     {"rates":{..},"html":FILE|null,"csv":FILE|null}; in the
                     table a name starting with = + - @ TAB or CR is written after
                     a ' so that spreadsheets keep it as text, not a formula;
-                    --html and --csv naming one file (however spelt) exits with 2
+                    --html and --csv naming one file (however spelt) exits with 2.
+                    The page shows the nearest-prototype baseline, and with
+                    --folds K or --test-share P (and the options of auto) the
+                    folds of crossval, their summary and their summed confusion
+  crossval --folds K | --test-share P
+                    held-out evaluation: the shape list's rounds (N consecutive
+                    shapes, one of each class) go to the folds, round r to fold
+                    r mod K (K >= 2, at most the number of rounds); with
+                    --test-share P (0 < P < 1) one split holds out the last
+                    ceil(P x rounds) rounds. For each fold, a copy whose shape
+                    list is the other rounds, in order, learns as auto
+                    --include-shapes with the same options and seed would on that
+                    list, then is scored on the held-out shapes:
+                    {"folds":[{"fold":i,"train_shapes":n,"test_shapes":m,
+                    "learnings":l,"recognitions":r,"stopped":b,"test":{"rate":x,
+                    "right":k,"per_class":[..],"confusion":[[..]]},
+                    "train_rate":y,"baseline_rate":z},..],"summary":{"folds":K,
+                    "mean":x,"sd":s,"min":a,"max":b,"baseline_mean":z}}
+                    sd: the population standard deviation of the folds' rates;
+                    baseline: the nearest prototype on the held-out shapes.
+                    --fold i (from 0) runs fold i alone. Takes the options of
+                    auto but --repeat and --save-ann; the folds run side by side
+                    on the threads, with the same results for every count
   grey FILE         the grey levels of a BMP or PNG file (up to 4096 x 4096 pixels):
                     {"width":W,"height":H,"grey":"<two lower-case hex digits per
                     pixel, row-major from the top row>"}
 
-Inputs (recognize, learn, evaluate, auto, analyse, report), in this order:
+Inputs (recognize, learn, evaluate, auto, analyse, report, crossval), in this
+order:
   --class FILE      import FILE into the class list  } repeatable, in the order
   --shape FILE      import FILE into the shape list  } of the command line
   --classes DIR     import every *.bmp and *.png of DIR into the class list,
                     by file name
   --shapes DIR      import every *.bmp and *.png of DIR into the shape list,
                     by file name
+  --dataset DIR     a labelled data set in place of the four above: each
+                    sub-folder of DIR is a class named after it (in the order of
+                    the folders' names), its images the class's examples by file
+                    name; the class image is classe.bmp or classe.png, else the
+                    first image, and is not an example. The shape list takes the
+                    examples round-robin (shape j an example of class j mod N),
+                    as many of each class as the smallest class has; every
+                    command's object then ends with "left_out":[{"class":name,
+                    "examples":n},..], every class listed
+  --idx-images FILE --idx-labels FILE
+                    the same from MNIST-format files, plain or gzip: the labels
+                    are the classes ("0".."9", in the order of their values),
+                    entries are named label-place ("7-000042"), grey = 255 -
+                    value, the class image is each label's first example
+  --per-class N     at most N examples of each class in the shape list
+  --prototype first|mean
+                    the class image: as above (default), or the mean grey of the
+                    class's examples, every image then an example, named
+                    after the class followed by (moyenne)
   --ann FILE        then load the network from FILE and evaluate, as the window's
                     "charger ANN" does (same class count and image size needed)
   --seed N          seed of the random source, 0..4294967295 (default: the clock);
@@ -75,7 +121,7 @@ The window's fields (numbers with a point as the decimal separator):
 Options of learn, evaluate and auto:
   --save-ann FILE   save the network to FILE at the end
 
-Options of auto:
+Options of auto (and crossval, and report with --folds):
   --order sequential|restart   "sequentiel" (default) or "suiv. si prec."
   --stop correct|margin        "justes" (default) or "ecart 2° >"
   --threshold P     the margin of "ecart 2° >", in percent (default 5)

@@ -49,6 +49,20 @@ Session::Session(const CliOptions& options)
     else
         SeedRandom(random_);
 
+    if (options.HasDataset()) {
+        // Read whole, then laid out: the lists are filled only once the set is good.
+        const LabelledSet set =
+            options.dataset
+                ? ReadClassFolders(*options.dataset, options.prototype, pool_)
+                : ReadIdxPair(*options.idxImages, *options.idxLabels, options.prototype);
+        LeftOut leftOut;
+        for (const LabelledClass& c : set.classes) leftOut.classes.push_back(c.name);
+        leftOut.examples = lists_
+                               .importLabelledSet(set, PlanArrangement(set, options.perClass),
+                                                  InitInterval(), random_)
+                               .leftOut;
+        leftOut_ = std::move(leftOut);
+    }
     // Each import is told how many of its list follow in its batch, so that the
     // store grows once per batch.
     for (std::size_t i = 0; i < options.files.size(); ++i) {

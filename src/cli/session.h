@@ -11,6 +11,7 @@
 #include "command_line.h"
 #include "entry_lists.h"
 #include "evaluation.h"
+#include "labelled_set.h"
 #include "learning.h"
 #include "random_weights.h"
 #include "run_fields.h"
@@ -58,6 +59,14 @@ class Session {
     // Whether --ann replaced the weights the imports drew.
     bool LoadedNetwork() const { return options_.annFile.has_value(); }
 
+    // What a labelled data set left out of the shape list, class by class, when one
+    // was the input.
+    struct LeftOut {
+        std::vector<std::string> classes;  // the classes' own names
+        std::vector<std::int64_t> examples;
+    };
+    const std::optional<LeftOut>& DatasetLeftOut() const { return leftOut_; }
+
     // Throws UsageError when the entry names no entry of its list.
     void CheckEntry(const EntryRef& entry) const;
 
@@ -74,6 +83,7 @@ class Session {
     AnnModel model_;
     EntryLists lists_{model_};
     RandomSource random_;
+    std::optional<LeftOut> leftOut_;
 };
 
 // The *.bmp and *.png files of a folder (any case of the extension), sorted by file

@@ -41,6 +41,14 @@ BatchImportResult EntryLists::importBatch(ListKind list, const std::vector<std::
     return ImportBatch(model_, list, paths, initInterval, random, named);
 }
 
+Arrangement EntryLists::importLabelledSet(const LabelledSet& set, const Arrangement& arrangement,
+                                          float initInterval, RandomSource& random) {
+    LabelledLists lists = ImportLabelledSet(model_, set, arrangement, initInterval, random);
+    classNames_ = std::move(lists.classNames);
+    shapeNames_ = std::move(lists.shapeNames);
+    return lists.arrangement;
+}
+
 void EntryLists::removeEntry(ListKind list, std::int32_t index) {
     if (list == ListKind::Classes)
         RemoveClass(model_, index);

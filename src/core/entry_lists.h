@@ -10,6 +10,7 @@
 #include "ann_model.h"
 #include "batch_import.h"
 #include "bitmap_import.h"
+#include "labelled_set.h"
 #include "random_weights.h"
 
 namespace formes {
@@ -41,6 +42,11 @@ class EntryLists {
     BatchImportResult importBatch(ListKind list, const std::vector<std::string>& paths,
                                   const std::function<float()>& initInterval, RandomSource& random,
                                   const BatchImportCallbacks& callbacks = {});
+
+    // Both lists replaced by a labelled data set laid out round-robin, with its names
+    // (ImportLabelledSet); returns how many examples of each class were left out.
+    Arrangement importLabelledSet(const LabelledSet& set, const Arrangement& arrangement,
+                                  float initInterval, RandomSource& random);
 
     // Removes an entry with its name (RemoveClass or RemoveShape).
     // Requires 0 <= index < the list's count.

@@ -58,6 +58,7 @@ LabelledLists ImportLabelledSet(AnnModel& model, const LabelledSet& set,
     for (std::int32_t k = 0; k < classes; ++k) {
         const LabelledClass& c = set.classes[std::size_t(k)];
         std::copy_n(c.prototype.begin(), pixels, classImages.begin() + std::ptrdiff_t(k * pixels));
+        lists.classes.push_back(c.name);
         lists.classNames.push_back(c.prototypeName);
         // One draw per pixel, class after class, as each class file's import draws.
         float* block = weights.data() + std::size_t(k) * (pixels + 1);

@@ -82,7 +82,8 @@ Arrangement PlanArrangement(const LabelledSet& set, std::optional<std::int64_t> 
 
 // The lists' texts after an import.
 struct LabelledLists {
-    std::vector<std::string> classNames;
+    std::vector<std::string> classes;     // each class's own name
+    std::vector<std::string> classNames;  // the class list's texts
     std::vector<std::string> shapeNames;
     Arrangement arrangement;
 };

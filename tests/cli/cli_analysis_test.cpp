@@ -37,10 +37,13 @@ TEST_F(CliAnalysis, AnalysePrintsRatesPerClassConfusionAndEveryEntry) {
         R"("per_class":[{"class":0,"entries":2,"right":2,"rate":1},)"
         R"({"class":1,"entries":2,"right":1,"rate":0.5}],)"
         R"("confusion":[[2,0],[1,1]],)"
-        R"("entries":[{"entry":"c0","expected":0,"winner":0,"runner_up":1,"margin":0.23105859756469727,"right":true},)"
-        R"({"entry":"c1","expected":1,"winner":1,"runner_up":0,"margin":0.23105859756469727,"right":true},)"
-        R"({"entry":"s0","expected":0,"winner":0,"runner_up":1,"margin":0.23105859756469727,"right":true},)"
-        R"({"entry":"s1","expected":1,"winner":0,"runner_up":1,"margin":0.23105859756469727,"right":false}]})"
+        R"("baseline":{"rates":{"classes":1,"shapes":0.5,"all":0.75},)"
+        R"("per_class":[{"class":0,"entries":2,"right":2,"rate":1},)"
+        R"({"class":1,"entries":2,"right":1,"rate":0.5}]},)"
+        R"("entries":[{"entry":"c0","name":"left","expected":0,"winner":0,"runner_up":1,"margin":0.23105859756469727,"right":true},)"
+        R"({"entry":"c1","name":"right","expected":1,"winner":1,"runner_up":0,"margin":0.23105859756469727,"right":true},)"
+        R"({"entry":"s0","name":"left","expected":0,"winner":0,"runner_up":1,"margin":0.23105859756469727,"right":true},)"
+        R"({"entry":"s1","name":"left","expected":1,"winner":0,"runner_up":1,"margin":0.23105859756469727,"right":false}]})"
         "\n";
     EXPECT_EQ(run.out, expected);
     // "inclure formes" decides nothing here: both lists are always analysed.
