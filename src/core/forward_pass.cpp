@@ -21,4 +21,15 @@ ForwardResult ForwardPass(const AnnModel& model, ListKind list, std::int32_t ind
     return ForwardPass(model, model.Image(list, index), model.RunnerUp);
 }
 
+std::vector<std::int32_t> TiedForFirst(const ForwardResult& result) {
+    std::vector<std::int32_t> tied;
+    const std::size_t classes = result.outputs.size();
+    if (result.winner < 0 || std::size_t(result.winner) >= classes) return tied;
+    const float top = result.outputs[std::size_t(result.winner)];
+    for (std::size_t k = 0; k < classes; ++k)
+        if (result.outputs[k] == top) tied.push_back(std::int32_t(k));
+    if (tied.size() < 2) tied.clear();
+    return tied;
+}
+
 }  // namespace formes

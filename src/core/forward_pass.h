@@ -29,4 +29,10 @@ ForwardResult ForwardPass(const AnnModel& model, const std::uint8_t* image);
 // Entry `index` of `list`.
 ForwardResult ForwardPass(const AnnModel& model, ListKind list, std::int32_t index);
 
+// The classes whose output equals the winner's, in order, when there are two or
+// more of them: the outputs then name no winner (a blank picture on weights that
+// have not learned gives every output 0.5). Empty when the winner stands alone or
+// its output is not a number.
+std::vector<std::int32_t> TiedForFirst(const ForwardResult& result);
+
 }  // namespace formes

@@ -114,5 +114,39 @@ TEST(ForwardPass, FaultThrowsAndLeavesTheModel) {
     EXPECT_EQ(ModelBytes(model), before);
 }
 
+// The classes that share the winner's output, when several do; none when the
+// winner stands alone (a runner-up tie does not count) or its output is NaN.
+TEST(ForwardPass, TiedForFirstNamesTheClassesSharingTheHighestOutput) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        std::vector<float> outputs;
+        std::int32_t winner;
+        std::vector<std::int32_t> tied;
+    } cases[] = {
+        {{0.5f, 0.5f, 0.5f}, 0, {0, 1, 2}},
+        {{0.2f, 0.7f, 0.1f, 0.7f}, 1, {1, 3}},
+        {{0.9f, 0.4f, 0.4f}, 0, {}},
+        {{0.5f}, 0, {}},
+        {{nan, nan}, 0, {}},
+        {{}, 0, {}},
+    };
+    for (const auto& c : cases) {
+        ForwardResult result;
+        result.outputs = c.outputs;
+        result.winner = c.winner;
+        EXPECT_EQ(TiedForFirst(result), c.tied) << ::testing::PrintToString(c.outputs);
+    }
+}
+
+// A blank picture has no dark pixel to weigh: every class gives 0.5, whatever the
+// weights.
+TEST(ForwardPass, ABlankPictureTiesEveryClass) {
+    AnnModel model = MakeModel(2, 1, {{255, 255}, {255, 255}, {255, 255}});
+    SetWeights(model, 0, {1, -3});
+    SetWeights(model, 2, {0.25f, 7});
+    const std::uint8_t blank[] = {255, 255};
+    EXPECT_EQ(TiedForFirst(ForwardPass(model, blank)), (std::vector<std::int32_t>{0, 1, 2}));
+}
+
 }  // namespace
 }  // namespace formes

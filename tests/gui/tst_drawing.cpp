@@ -129,6 +129,31 @@ class DrawingTest : public QObject {
         }
     }
 
+    // An empty pad gives every class 0.5: the outputs tie, and no class is called
+    // the winner, nor the second, in the bars or in the exported table.
+    void tiedOutputsNameNoWinner() {
+        DrawingHarness h;
+        h.addClasses(h.threeClassFiles());
+        QCOMPARE(h.bars()->outputs(), std::vector<float>(3, 0.5f));
+        QCOMPARE(h.bars()->winner(), -1);
+        QCOMPARE(h.bars()->runnerUp(), -1);
+        const QList<QStringList> table = h.view->table();
+        for (int k = 0; k < 3; ++k) {
+            QCOMPARE(h.bars()->mark(k), QStringLiteral("ex aequo"));
+            QVERIFY(h.bars()->valueText(k).endsWith(QStringLiteral("ex aequo")));
+            QCOMPARE(table[k + 1][3], QStringLiteral("ex aequo"));
+        }
+        // A stroke parts them: one winner again, the others no longer tied.
+        h.setSpin("spinInkLevel", 0);
+        h.drag(Qt::LeftButton, {{0, 0}, {3, 3}});
+        const formes::ForwardResult expected =
+            formes::ForwardPass(h.model, h.pad->canvas().pixels.data());
+        QVERIFY(formes::TiedForFirst(expected).empty());
+        QCOMPARE(h.bars()->winner(), expected.winner);
+        QCOMPARE(h.bars()->mark(expected.winner), QStringLiteral("gagnant"));
+        for (int k = 0; k < 3; ++k) QVERIFY(!h.bars()->tied(k));
+    }
+
     void leftDrawsTheInkRightDrawsWhite() {
         DrawingHarness h;
         h.addClasses(h.threeClassFiles());

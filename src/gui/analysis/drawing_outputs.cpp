@@ -26,11 +26,13 @@ OutputBars::OutputBars(QWidget* parent) : QWidget(parent) {
 }
 
 void OutputBars::setOutputs(const QStringList& names, const std::vector<float>& outputs, int winner,
-                            int runnerUp) {
+                            int runnerUp, const std::vector<std::int32_t>& tied) {
     names_ = names;
     outputs_ = outputs;
-    winner_ = winner;
-    runnerUp_ = runnerUp;
+    tied_ = tied;
+    // Outputs that tie for the first place claim no winner, nor a second.
+    winner_ = tied.empty() ? winner : -1;
+    runnerUp_ = tied.empty() ? runnerUp : -1;
     note_.clear();
     changed();
 }
@@ -39,6 +41,7 @@ void OutputBars::setNote(const QString& note) {
     names_.clear();
     outputs_.clear();
     winner_ = runnerUp_ = -1;
+    tied_.clear();
     note_ = note;
     changed();
 }
@@ -46,7 +49,12 @@ void OutputBars::setNote(const QString& note) {
 QString OutputBars::mark(int row) const {
     if (row == winner_) return QStringLiteral("gagnant");
     if (row == runnerUp_) return QStringLiteral("second");
+    if (tied(row)) return QStringLiteral("ex aequo");
     return {};
+}
+
+bool OutputBars::tied(int row) const {
+    return std::find(tied_.begin(), tied_.end(), row) != tied_.end();
 }
 
 QString OutputBars::valueText(int row) const {
@@ -79,7 +87,10 @@ QFont OutputBars::boldFont() const {
 }
 
 int OutputBars::valueWidth() const {
-    return QFontMetrics(boldFont()).horizontalAdvance(QStringLiteral("100,0 %  gagnant")) + 2;
+    const QFontMetrics metrics(boldFont());
+    return std::max(metrics.horizontalAdvance(QStringLiteral("100,0 %  gagnant")),
+                    metrics.horizontalAdvance(QStringLiteral("100,0 %  ex aequo"))) +
+           2;
 }
 
 OutputBars::Columns OutputBars::columns() const {

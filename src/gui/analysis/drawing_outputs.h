@@ -6,6 +6,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <cstdint>
 #include <vector>
 
 class OutputBars : public QWidget {
@@ -13,9 +14,10 @@ class OutputBars : public QWidget {
   public:
     explicit OutputBars(QWidget* parent = nullptr);
 
-    // runnerUp -1 marks no second row.
+    // runnerUp -1 marks no second row. When `tied` names the rows that share the
+    // highest output, no row wins: those are marked as tied and none as second.
     void setOutputs(const QStringList& names, const std::vector<float>& outputs, int winner,
-                    int runnerUp);
+                    int runnerUp, const std::vector<std::int32_t>& tied = {});
     // No bars: the line instead (empty for none).
     void setNote(const QString& note);
 
@@ -23,7 +25,9 @@ class OutputBars : public QWidget {
     int winner() const { return winner_; }
     int runnerUp() const { return runnerUp_; }
     QString note() const { return note_; }
-    // The words beside a row: "gagnant", "second" or nothing.
+    // Whether the row shares the highest output with another, no row winning.
+    bool tied(int row) const;
+    // The words beside a row: "gagnant", "second", "ex aequo" or nothing.
     QString mark(int row) const;
     // The text beside a row's bar: the output in percent with one decimal, in the
     // user's locale, then the mark.
@@ -60,5 +64,6 @@ class OutputBars : public QWidget {
     std::vector<float> outputs_;
     int winner_ = -1;
     int runnerUp_ = -1;
+    std::vector<std::int32_t> tied_;
     QString note_;
 };

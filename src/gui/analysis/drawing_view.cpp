@@ -218,6 +218,7 @@ QList<QStringList> DrawingView::table() const {
         QString rank;
         if (k == bars_->winner()) rank = QStringLiteral("gagnante");
         if (k == bars_->runnerUp()) rank = QStringLiteral("deuxieme");
+        if (bars_->tied(k)) rank = QStringLiteral("ex aequo");
         rows.append({QString::number(k), main_.entryText(formes::ListKind::Classes, k),
                      ShortestText(outputs[std::size_t(k)]), rank});
     }
@@ -261,7 +262,7 @@ void DrawingView::showOutputs() {
         const bool runnerUpShown = result.runnerUp >= 0 && result.runnerUp < model.ClassCount &&
                                    result.runnerUp != result.winner;
         bars_->setOutputs(names, result.outputs, result.winner,
-                          runnerUpShown ? result.runnerUp : -1);
+                          runnerUpShown ? result.runnerUp : -1, formes::TiedForFirst(result));
     } catch (const formes::PlatformError& error) {
         // Shown in place of the bars: a box on every stroke would stop the drawing.
         bars_->setNote(QStringLiteral("pas de sortie : ") + QString::fromUtf8(error.what()));
