@@ -18,6 +18,7 @@
 #include "learning.h"
 #include "model_sets.h"
 #include "recognition.h"
+#include "recognition_lanes.h"
 #include "reference_model.h"
 #include "times_reporter.h"
 #include "worker_pool.h"
@@ -29,14 +30,19 @@ using testing::DigitsModel;
 using testing::RandomModel;
 using testing::SamplesModel;
 
-// The engine on a program's pool of every hardware thread (Threads 0), or of one.
-template <int Threads>
+// The engine on a program's pool of every hardware thread (Threads 0), or of one;
+// with its sums in lanes where the processor has them, or in extended precision
+// alone (the x87 path).
+template <int Threads, bool Lanes = true>
 struct EngineOn {
     static WorkerPool& Pool() {
         static WorkerPool pool(Threads > 0 ? Threads : HardwareThreads());
         return pool;
     }
-    static void Prepare() { Pool(); }
+    static void Prepare() {
+        Pool();
+        SetRecognitionLanes(Lanes ? DefaultLaneKind() : LaneKind::None);
+    }
     static std::int32_t Recognize(AnnModel& m, ListKind l, std::int32_t i) {
         return formes::Recognize(m, l, i, Pool());
     }
@@ -54,6 +60,7 @@ struct EngineOn {
 
 using Engine = EngineOn<0>;
 using Serial = EngineOn<1>;
+using SerialX87 = EngineOn<1, false>;
 
 struct Reference {
     static void Prepare() {}
@@ -237,10 +244,14 @@ void RegisterPair(const std::string& name, Function function, bool withSerial = 
     benchmark::RegisterBenchmark((name + "/engine").c_str(), [function](benchmark::State& s) {
         function(s, Engine{});
     })->UseRealTime();
-    if (withSerial)
+    if (withSerial) {
         benchmark::RegisterBenchmark((name + "/serial").c_str(), [function](benchmark::State& s) {
             function(s, Serial{});
         })->UseRealTime();
+        benchmark::RegisterBenchmark((name + "/x87").c_str(), [function](benchmark::State& s) {
+            function(s, SerialX87{});
+        })->UseRealTime();
+    }
     benchmark::RegisterBenchmark((name + "/reference").c_str(), [function](benchmark::State& s) {
         function(s, Reference{});
     })->UseRealTime();
@@ -399,6 +410,9 @@ void PrintRatios(const std::map<std::string, double>& times) {
         if (serial != times.end())
             std::printf(", %6.2f x one thread (%.2f x the reference)", serial->second / engineTime,
                         reference->second / serial->second);
+        const auto x87 = times.find(base + "/x87");
+        if (serial != times.end() && x87 != times.end())
+            std::printf(", one thread %.2f x the x87 path", x87->second / serial->second);
         std::printf("\n");
     }
 }

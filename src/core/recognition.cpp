@@ -8,6 +8,7 @@
 
 #include "bitmap_import.h"
 #include "fp_order.h"
+#include "recognition_lanes.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -170,6 +171,11 @@ struct PixelPlan {
 
     PixelPlan(const std::uint8_t* image, std::int32_t pixels, bool weightsFinite)
         : image(image), pixels(pixels), weightsFinite(weightsFinite) {
+        List();
+        ChooseLanes();
+    }
+
+    void List() {
         if (pixels > kMaxListed) return;
         // An image with few white pixels is summed the plain way: the list and the
         // checks would cost more than the pixels they leave out. Counting first is
@@ -184,6 +190,16 @@ struct PixelPlan {
             listedEnd[block] = n;
         }
         listed = true;
+    }
+
+    // The lanes the sums take. The lanes read every pixel's weights, the extended
+    // path only the listed pixels' (once their block is checked): with fewer than
+    // half the pixels listed the extended path is as fast.
+    LaneKind lanes = LaneKind::None;
+
+    void ChooseLanes() {
+        lanes = RecognitionLanes();
+        if (listed && 2 * listedEnd[(pixels - 1) / kBlock] < pixels) lanes = LaneKind::None;
     }
 
     std::int64_t Work(std::int32_t neurons) const {
@@ -268,18 +284,82 @@ void Sums(std::int32_t count, const PixelPlan& plan, const float* weights, std::
     }
 }
 
-// The sums of neurons first .. first + count - 1, in groups as even as possible of
-// at most kMaxGroup (10 neurons make one group, 26 give 9 + 9 + 8). Returns false
+// One neuron's sum in extended precision from pixel `from` on, carrying on from
+// `s`: what the lanes leave. The blocks are summed as GroupSums sums them.
+float ExtendedSumFrom(const PixelPlan& plan, const float* w, float s, std::int32_t from) {
+    const std::uint8_t* image = plan.image;
+    const auto add = [&](std::int32_t p) {
+        const long double product = static_cast<long double>(255 - image[p]) * w[p];
+        s = static_cast<float>(product * kInverse255 + s);
+    };
+    if (!plan.listed) {
+        for (std::int32_t p = from; p < plan.pixels; ++p) add(p);
+        return s;
+    }
+    std::int32_t i = 0;
+    for (std::int32_t b0 = 0, block = 0; b0 < plan.pixels; b0 += kBlock, ++block) {
+        const std::int32_t b1 = std::min(b0 + kBlock, plan.pixels);
+        const std::int32_t to = plan.listedEnd[block];
+        if (b1 > from) {
+            const std::int32_t start = std::max(b0, from);
+            if (plan.weightsFinite || !AnyNonFinite(w + start, b1 - start)) {
+                for (; i < to; ++i)
+                    if (plan.index[i] >= start) add(plan.index[i]);
+            } else {
+                for (std::int32_t p = start; p < b1; ++p) add(p);
+            }
+        }
+        i = to;
+    }
+    return s;
+}
+
+// GroupSums in lanes, for up to LaneGroupNeurons(kind) neurons: the same bits.
+void LaneGroupSums(LaneKind kind, const PixelPlan& plan, const float* weights, std::size_t stride,
+                   std::int32_t count, float* sums) {
+    const float* blocks[kMaxLaneNeurons];
+    for (std::int32_t i = 0; i < count; ++i) {
+        blocks[i] = weights + std::size_t(i) * stride;
+        sums[i] = 0;
+    }
+    LaneSpan span{plan.image, blocks, count, 0, plan.pixels};
+    if (plan.listed) {
+        span.listed = plan.index;
+        span.listedCount = plan.listedEnd[(plan.pixels - 1) / kBlock];
+    }
+    const LaneStop stop = SumInLanes(kind, span, sums);
+    if (stop.pixel < plan.pixels)
+        for (std::int32_t i = 0; i < count; ++i)
+            sums[i] = ExtendedSumFrom(plan, blocks[i], sums[i], stop.pixel);
+}
+
+// The sums of neurons first .. first + count - 1. In extended precision, in groups
+// as even as possible of at most kMaxGroup (10 neurons make one group, 26 give 9 +
+// 9 + 8); in lanes, in groups of whole vectors as even as possible. Returns false
 // when the arithmetic raised a fault (the flags are this thread's).
 bool RangeSums(const AnnModel& model, const PixelPlan& plan, std::int32_t first, std::int32_t count,
                float* sums) {
     const std::size_t stride = std::size_t(model.BlockSize());
-    const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
     ClearFloatFaults();
-    for (std::int32_t g = 0, k = first; g < groups; ++g) {
-        const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
-        Sums(size, plan, model.NeuronBlock(k), stride, sums + (k - first));
-        k += size;
+    const LaneKind lanes = plan.lanes;
+    if (lanes != LaneKind::None) {
+        const std::int32_t width = LaneWidth(lanes);
+        const std::int32_t vectors = (count + width - 1) / width;
+        const std::int32_t perGroup = LaneGroupNeurons(lanes) / width;
+        const std::int32_t groups = (vectors + perGroup - 1) / perGroup;
+        for (std::int32_t g = 0, k = first; g < groups; ++g) {
+            const std::int32_t size = std::min(
+                (vectors / groups + (g < vectors % groups ? 1 : 0)) * width, first + count - k);
+            LaneGroupSums(lanes, plan, model.NeuronBlock(k), stride, size, sums + (k - first));
+            k += size;
+        }
+    } else {
+        const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
+        for (std::int32_t g = 0, k = first; g < groups; ++g) {
+            const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
+            Sums(size, plan, model.NeuronBlock(k), stride, sums + (k - first));
+            k += size;
+        }
     }
     return !FloatFaultRaisedIn(sums[count - 1]);
 }

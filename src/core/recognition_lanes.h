@@ -1,0 +1,64 @@
+#pragma once
+// The neurons' sums of a recognition in float lanes, several neurons side by side:
+// each pixel's step rounded to float with the bits of the extended-precision step,
+// proven lane by lane, and the steps the lanes cannot prove taken in extended
+// precision. recognition_lanes_kernel.h holds the proof.
+
+#include <cstdint>
+
+namespace formes {
+
+// The most neurons one call sums side by side, of any kind.
+constexpr std::int32_t kMaxLaneNeurons = 48;
+
+// Pixels first .. end - 1 of one image for `count` neurons, pixel by pixel in order.
+struct LaneSpan {
+    const std::uint8_t* image;    // the image's pixel 0
+    const float* const* weights;  // `count` neuron blocks, each at its pixel 0
+    std::int32_t count;           // 1 .. kMaxLaneNeurons
+    std::int32_t first;
+    std::int32_t end;
+    // Null: every pixel of the span. Otherwise only the pixels listed here, in
+    // increasing order, all within the span (the pixels left out must be white).
+    const std::uint16_t* listed = nullptr;
+    std::int32_t listedCount = 0;
+};
+
+// Where the lanes stopped: every pixel before `pixel` (and the first `listed`
+// entries of the list) is in the sums; the rest is the caller's.
+struct LaneStop {
+    std::int32_t pixel;
+    std::int32_t listed;
+};
+
+// Which lanes the processor has, widest first; None also where FORMES_LANES=0.
+enum class LaneKind { None, Avx2, Avx512 };
+
+// The lanes chosen when the program starts: the widest the processor has, unless
+// FORMES_LANES=0 asks for the extended path alone.
+LaneKind DefaultLaneKind();
+
+// The lanes recognition uses now (DefaultLaneKind() until changed). Tests and
+// benchmarks switch them to compare the paths; a kind the processor lacks is taken
+// as None.
+LaneKind RecognitionLanes();
+void SetRecognitionLanes(LaneKind kind);
+
+// How many neurons one vector of the kind holds, and one call sums at most.
+std::int32_t LaneWidth(LaneKind kind);
+std::int32_t LaneGroupNeurons(LaneKind kind);
+
+// Adds the span's pixel steps into sums[0 .. count - 1] (float sums, carried on
+// from earlier spans). The lanes stop at the first block of pixels whose weights
+// are not all finite, or whose sums could leave the floats; the caller sums the
+// rest in extended precision, which raises the faults there as it would. The lanes
+// themselves raise no fault. Counts the steps the lanes could not prove, taken in
+// extended precision, in `extendedSteps` when it is given.
+LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums,
+                    std::int64_t* extendedSteps = nullptr);
+
+// The kernels, one per kind of processor (in their own files, built for it).
+LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, std::int64_t* extendedSteps);
+LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, std::int64_t* extendedSteps);
+
+}  // namespace formes
