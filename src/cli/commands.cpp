@@ -101,29 +101,35 @@ void RunAutoRepeated(Session& session, const CliOptions& options, AutoLearningOp
     RepeatedRunsCallbacks callbacks;
     callbacks.prepare = SeededStart(session, options);
     callbacks.continuity = [&] { return session.ContinuityOption(); };
-    const RepeatedRunsResult result =
-        RunRepeated(session.Model(), repeat, callbacks, session.Pool());
-
-    std::vector<std::string> runs;
-    for (const RepeatedRun& r : result.runs) {
-        runs.push_back(JsonObject()
-                           .Field("seed", JsonInteger(r.seed))
-                           .Field("learnings", JsonInteger(r.result.learnings))
-                           .Field("recognitions", JsonInteger(r.result.recognitions))
-                           .Field("stopped", JsonBool(r.result.stopped))
-                           .Field("evaluation", EvaluationJson(Session::TextsOf(r.evaluation)))
-                           .Text());
+    // Each run is written as soon as it and the runs before it are done, and then
+    // forgotten: a million runs take no more memory than ten. An error after some
+    // runs leaves them on stdout, on a line ended unfinished.
+    bool any = false;
+    const auto write = [&](RepeatedRun&& r) {
+        out << (any ? "," : "{\"runs\":[")
+            << JsonObject()
+                   .Field("seed", JsonInteger(r.seed))
+                   .Field("learnings", JsonInteger(r.result.learnings))
+                   .Field("recognitions", JsonInteger(r.result.recognitions))
+                   .Field("stopped", JsonBool(r.result.stopped))
+                   .Field("evaluation", EvaluationJson(Session::TextsOf(r.evaluation)))
+                   .Text();
+        any = true;
+    };
+    RepeatedRunsSummary summary;
+    try {
+        summary = StreamRepeated(session.Model(), repeat, callbacks, session.Pool(), write);
+    } catch (...) {
+        if (any) out << '\n';
+        throw;
     }
-    out << JsonObject()
-               .Field("runs", JsonArray(runs))
-               .Field("summary",
-                      JsonObject()
-                          .Field("runs", JsonInteger(std::int64_t(result.runs.size())))
-                          .Field("met_rule", JsonInteger(result.metRule))
-                          .Field("median_recognitions", JsonMedian(result.medianRecognitions))
-                          .Text())
+    out << (any ? "]," : "{\"runs\":[],") << "\"summary\":"
+        << JsonObject()
+               .Field("runs", JsonInteger(summary.runs))
+               .Field("met_rule", JsonInteger(summary.metRule))
+               .Field("median_recognitions", JsonMedian(summary.medianRecognitions))
                .Text()
-        << '\n';
+        << "}\n";
 }
 
 void RunAuto(Session& session, const CliOptions& options, std::ostream& out) {

@@ -135,7 +135,9 @@ Options of auto (and crossval, and report with --folds):
                     "stopped":b,"evaluation":{..}},...],"summary":{"runs":N,
                     "met_rule":k,"median_recognitions":x}}; met_rule counts the
                     runs that ended by their rule, not by --max-steps; the median
-                    is over every run. Not with --save-ann; no progress line
+                    is over every run. Not with --save-ann; no progress line.
+                    Each run is written as soon as it and those before it are
+                    done, and not kept: the memory stays that of a few runs
   A line of progress is shown on stderr while a run goes on, when stderr is a
   terminal.
 
@@ -145,7 +147,8 @@ Exit codes:
      (for instance "images must have the same size", "image too big",
      "il faut 4 classes", an unreadable file or a field that is not a number),
      on one line of stderr, after the image's path when an image is refused;
-     nothing is printed on stdout
+     nothing is printed on stdout, but for the runs of --repeat written before
+     the error (their line then ends unfinished)
   2  wrong command line: unknown command or option, a missing or malformed value
      of --seed, --toward, --max-steps, --order or --stop, an entry or a class K
      that does not exist

@@ -47,6 +47,21 @@ struct RepeatedRun {
     std::vector<float> weights;                   // the final weights, when kept
 };
 
+// How many runs, for each thread, StreamRepeated starts past the lowest one not yet
+// given on: the most runs it holds at once. Far more than the spread of the runs'
+// lengths makes wait.
+inline constexpr std::int32_t kRunsAheadPerThread = 256;
+
+// What the summary of many runs needs, without the runs.
+struct RepeatedRunsSummary {
+    std::int32_t runs = 0;  // finished: not cancelled
+    bool cancelled = false;
+    std::int32_t metRule = 0;  // runs that ended by their rule or sequence, not by a stop
+    // The median of the runs' recognitions (the mean of the middle two for an even
+    // count); 0 without runs.
+    double medianRecognitions = 0;
+};
+
 struct RepeatedRunsResult {
     std::vector<RepeatedRun> runs;  // by seed; after a cancel, the runs finished before it
     bool cancelled = false;
@@ -71,5 +86,15 @@ void DrawSeededStart(AnnModel& model, std::uint32_t seed, float interval);
 // would meet it first.
 RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
                                const RepeatedRunsCallbacks& callbacks, WorkerPool& pool);
+
+// The same runs, each given to `take` as soon as it and every run of a lower seed
+// are done, in seed order (after a cancel the finished ones, a cancelled one left
+// out), and kept nowhere: the memory is the same for ten runs or a million. A run
+// that finishes far ahead of a slow one waits its turn among a bounded number of
+// others. `take` is called from the worker threads, one call at a time. After an
+// error, the runs of lower seeds have been given and no other; then it is rethrown.
+RepeatedRunsSummary StreamRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
+                                   const RepeatedRunsCallbacks& callbacks, WorkerPool& pool,
+                                   const std::function<void(RepeatedRun&& run)>& take);
 
 }  // namespace formes

@@ -106,5 +106,26 @@ TEST_F(CliTest, RepeatOfAFieldThatIsNotANumberIsOneError) {
     EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
 }
 
+// The runs are written as they finish and kept nowhere: fifty times the runs take
+// no more memory (they took about 1.1 KB each, 55 MB here), and the line is whole.
+TEST_F(CliTest, ManyRunsTakeNoMoreMemoryThanAFew) {
+    const std::vector<std::string> inputs = Concat({"auto"}, TwoClassInputs());
+    const std::string few = Path("few.json");
+    const std::string many = Path("many.json");
+    WriteBytes(few, {});
+    WriteBytes(many, {});
+    const CliRun small = RunCli(Concat(inputs, {"--repeat", "1000"}), few);
+    const CliRun large = RunCli(Concat(inputs, {"--repeat", "50000"}), many);
+    ASSERT_EQ(small.exitCode, 0) << small.err;
+    ASSERT_EQ(large.exitCode, 0) << large.err;
+    EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 8 * 1024)
+        << small.maxResidentKb << " KB for 1,000 runs, " << large.maxResidentKb << " KB for 50,000";
+    const JsonValue json = ParseJson(ReadText(many));
+    ASSERT_EQ(json["runs"].items.size(), 50000u);
+    for (std::size_t i = 0; i < json["runs"].items.size(); ++i)
+        ASSERT_EQ(json["runs"].items[i]["seed"].Integer(), static_cast<long long>(i + 1));
+    EXPECT_EQ(json["summary"]["runs"].Integer(), 50000);
+}
+
 }  // namespace
 }  // namespace formes::clitest

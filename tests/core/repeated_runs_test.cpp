@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "errors.h"
 #include "model_builders.h"
@@ -125,6 +128,15 @@ TEST(RepeatedRuns, SummaryCountsTheRunsThatMetTheRuleAndTheMedian) {
     const RepeatedRunsResult capped = RunRepeated(model, options, Redraw(), pool);
     EXPECT_EQ(capped.metRule, 0);
     EXPECT_EQ(capped.medianRecognitions, 7.0);
+
+    // An even count of runs of different lengths: the mean of the middle two.
+    options.maxSteps.reset();
+    const RepeatedRunsResult four = RunRepeated(model, options, Redraw(), pool);
+    ASSERT_EQ(four.runs.size(), 4u);
+    std::vector<std::int64_t> lengths;
+    for (const RepeatedRun& run : four.runs) lengths.push_back(run.result.recognitions);
+    std::sort(lengths.begin(), lengths.end());
+    EXPECT_EQ(four.medianRecognitions, double(lengths[1] + lengths[2]) / 2);
 }
 
 TEST(RepeatedRuns, TheErrorOfTheLowestSeedIsRethrown) {
@@ -144,7 +156,53 @@ TEST(RepeatedRuns, TheErrorOfTheLowestSeedIsRethrown) {
         } catch (const ConversionError& e) {
             EXPECT_STREQ(e.what(), "seed 43");
         }
+        // Given one by one, the runs below the failing seed come out, and no other.
+        std::vector<std::uint32_t> given;
+        WorkerPool pool(threads);
+        EXPECT_THROW(StreamRepeated(model, Options(), callbacks, pool,
+                                    [&](RepeatedRun&& run) { given.push_back(run.seed); }),
+                     ConversionError);
+        EXPECT_EQ(given, (std::vector<std::uint32_t>{40, 41, 42})) << threads << " threads";
     }
+}
+
+// Each run is given on in seed order as soon as the runs before it are done; while a
+// slow first run goes on, the other thread starts no more than its share of runs
+// ahead of it, so that what is held stays bounded however many runs there are.
+TEST(RepeatedRuns, RunsAreGivenInOrderAndAFewAheadAtMost) {
+    const AnnModel model = NoisyModel();
+    RepeatedRunsOptions options = Options();
+    options.keepWeights = false;
+    options.maxSteps = 20;
+    options.runs = 3 * 2 * kRunsAheadPerThread;
+    RepeatedRunsCallbacks callbacks = Redraw();
+    std::atomic<std::uint32_t> highest{0};
+    std::uint32_t highestDuringTheFirst = 0;
+    callbacks.prepare = [&](AnnModel& copy, std::uint32_t seed) {
+        std::uint32_t seen = highest.load();
+        while (seen < seed && !highest.compare_exchange_weak(seen, seed)) {
+        }
+        if (seed == options.firstSeed) {
+            // Until the other thread has stopped starting runs (or five seconds).
+            std::uint32_t last = 0;
+            for (int wait = 0; wait < 500 && (wait < 10 || highest.load() != last); ++wait) {
+                last = highest.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            highestDuringTheFirst = highest.load();
+        }
+        Redraw().prepare(copy, seed);
+    };
+    std::vector<std::uint32_t> given;
+    WorkerPool pool(2);
+    const RepeatedRunsSummary summary = StreamRepeated(
+        model, options, callbacks, pool, [&](RepeatedRun&& run) { given.push_back(run.seed); });
+    EXPECT_EQ(highestDuringTheFirst - options.firstSeed,
+              std::uint32_t(2 * kRunsAheadPerThread - 1));
+    ASSERT_EQ(given.size(), std::size_t(options.runs));
+    for (std::size_t i = 0; i < given.size(); ++i) ASSERT_EQ(given[i], options.firstSeed + i);
+    EXPECT_EQ(summary.runs, options.runs);
+    EXPECT_FALSE(summary.cancelled);
 }
 
 TEST(RepeatedRuns, ACancelKeepsOnlyTheFinishedRuns) {
