@@ -17,6 +17,7 @@
 #include "list_delegates.h"
 #include "numbers.h"
 #include "platform/platform.h"
+#include "run_fields.h"
 #include "ui_main_window.h"
 
 namespace {
@@ -38,6 +39,7 @@ void TF::handle(Body&& body) {
 TF::TF(formes::AnnModel& model, formes::WorkerPool& pool, Platform& platform, QWidget* parent)
     : QWidget(parent),
       ui(std::make_unique<Ui::TF>()),
+      bench_(model, pool, platform, *this),
       model_(model),
       pool_(pool),
       platform_(platform),
@@ -109,6 +111,7 @@ TF::TF(formes::AnnModel& model, formes::WorkerPool& pool, Platform& platform, QW
         list->viewport()->setAcceptDrops(true);  // files and folders dropped import
     }
 
+    connectWorkbench();
     connectHandlers();
     connectHistory();
     FormCreate();
@@ -119,10 +122,13 @@ TF::TF(formes::AnnModel& model, formes::WorkerPool& pool, Platform& platform, QW
     ui->lsbLearn->setFocus();
 }
 
-TF::~TF() = default;
+TF::~TF() {
+    // The views stand on the workbench: they go before it.
+    delete analysis_;
+}
 
 void TF::FormCreate() {
-    formes::SeedRandom(random_);
+    formes::SeedRandom(bench_.random());
     const std::string separator = decimalSeparator();
     ui->edIntInit->setText(
         QString::fromStdString(formes::FormatOneOptionalDecimal(0.1L, separator)));
@@ -132,6 +138,49 @@ void TF::FormCreate() {
     // counts it negative.
     const int rowHeight = ResultsRowHeight(-ui->lsbResults->font().pixelSize());
     ui->lsbResults->setItemDelegate(new ResultRowDelegate(rowHeight, ui->lsbResults));
+}
+
+void TF::connectWorkbench() {
+    bench_.setFieldsReader([this] { return readFields(); });
+    // Connected before any view, so that the controls are up to date when a view
+    // hears of a change.
+    connect(&bench_, &Workbench::entryRequested, this, [this](formes::ListKind list, int index) {
+        selectSilently(listWidget(list), index);
+        handle([&] { lsbClick(list); });
+    });
+    connect(&bench_, &Workbench::entryAdded, this, &TF::showEntryAdded);
+    connect(&bench_, &Workbench::imageSizeSet, this, &TF::showImageSize);
+    connect(&bench_, &Workbench::entriesAdded, this, &TF::showEntriesAdded);
+    connect(&bench_, &Workbench::figuresChanged, this, &TF::showFigures);
+    connect(&bench_, &Workbench::pointRestored, this, &TF::showHistoryPoint);
+    connect(&bench_, &Workbench::recognitionEnded, this, [this] {
+        endRecognition();
+        updateActions();
+    });
+    // A change that this window is told of reaches the workbench's clients too.
+    connect(this, &TF::networkChanged, &bench_, [this] {
+        if (!passingOn_) bench_.changed();
+    });
+    passOnWorkbenchSignals();
+}
+
+void TF::passOnWorkbenchSignals() {
+    // After every view: whoever watches this window hears of a change once the views
+    // have taken it in, as when they were this window's own clients.
+    for (const QMetaObject::Connection& connection : passedOn_) disconnect(connection);
+    passedOn_ = {
+        connect(&bench_, &Workbench::historyChanged, this, &TF::historyChanged),
+        connect(&bench_, &Workbench::networkChanged, this,
+                [this] {
+                    passingOn_ = true;
+                    emit networkChanged();
+                    passingOn_ = false;
+                }),
+        connect(&bench_, &Workbench::entrySelected, this, &TF::entrySelected),
+        connect(&bench_, &Workbench::autoRunStarted, this, &TF::autoRunStarted),
+        connect(&bench_, &Workbench::autoRunProgress, this, &TF::autoRunProgress),
+        connect(&bench_, &Workbench::autoRunFinished, this, &TF::autoRunFinished),
+    };
 }
 
 void TF::connectHandlers() {
@@ -263,7 +312,7 @@ void TF::resizeEvent(QResizeEvent* event) {
 }
 
 void TF::closeEvent(QCloseEvent* event) {
-    if (running_) {
+    if (bench_.autoLearningRunning()) {
         // Quitting during a run stops it; the window closes once its end steps ran.
         quitRequested_ = true;
         StopRequested = true;
@@ -289,58 +338,40 @@ void TF::Button2Click() {
 void TF::Button3Click() { close(); }
 
 AnalysisWindow* TF::analysisWindow() {
-    if (!analysis_) analysis_ = new AnalysisWindow(*this);
+    if (!analysis_) {
+        analysis_ = new AnalysisWindow(bench_, *this);
+        passOnWorkbenchSignals();
+    }
     return analysis_;
 }
 
 void TF::openAnalysis() { analysisWindow()->open(); }
 
-QString TF::entryText(formes::ListKind list, int index) const {
-    const QListWidgetItem* item = listWidget(list)->item(index);
-    return item ? item->text() : QString();
-}
-
-int TF::selectedEntry(formes::ListKind list) const { return selectedRow(listWidget(list)); }
-
-std::optional<TF::ChosenEntry> TF::chosenEntry() const {
-    if (LastListClicked < 0) return std::nullopt;
-    const formes::ListKind list =
-        LastListClicked == 0 ? formes::ListKind::Classes : formes::ListKind::Shapes;
-    return ChosenEntry{list, selectedEntry(list)};
-}
-
-QStringList TF::entryNames(formes::ListKind list) const {
-    QStringList names;
-    const QListWidget* entries = listWidget(list);
-    for (int i = 0; i < entries->count(); ++i) names << entries->item(i)->text();
-    return names;
-}
-
-bool TF::shapesIncludedInRuns() const { return includeShapes(); }
-
-void TF::selectEntry(formes::ListKind list, int index) {
-    if (index < 0 || index >= model_.Count(list)) return;
-    selectSilently(listWidget(list), index);
-    handle([&] { lsbClick(list); });
-}
-
 std::string TF::decimalSeparator() const { return QLocale().decimalPoint().toStdString(); }
 
 float TF::readInitInterval() const {
-    return formes::ClampInitInterval(
-        formes::ParseFieldNumber(ui->edIntInit->text().toStdString(), decimalSeparator()));
+    return formes::ReadInitInterval(ui->edIntInit->text().toStdString(), decimalSeparator());
 }
 
 formes::Continuity TF::readContinuity() const {
-    formes::Continuity continuity;
-    continuity.limit =
-        formes::ParseFieldNumber(ui->edContMin->text().toStdString(), decimalSeparator());
-    continuity.enabled = ui->cbContMin->isChecked();
-    return continuity;
+    return formes::ReadContinuity(ui->edContMin->text().toStdString(), ui->cbContMin->isChecked(),
+                                  decimalSeparator());
 }
 
-float TF::readThreshold() const {
-    return formes::ParseFieldNumber(ui->edAAarretE2->text().toStdString(), decimalSeparator());
+formes::RunFields TF::readFields() const {
+    formes::RunFields fields;
+    fields.initInterval = ui->edIntInit->text().toStdString();
+    fields.continuityLimit = ui->edContMin->text().toStdString();
+    fields.continuityEnabled = ui->cbContMin->isChecked();
+    fields.threshold = ui->edAAarretE2->text().toStdString();
+    // Ticked and, as the control shows, available.
+    fields.includeShapes = ui->cbIncludeF->isChecked() && shapesFormGroups_;
+    fields.order = ui->rbAAtypeSSP->isChecked() ? formes::PresentationOrder::RestartAfterFailure
+                                                : formes::PresentationOrder::Sequential;
+    fields.stopRule =
+        ui->rbAAarretE2->isChecked() ? formes::StopRule::Margin : formes::StopRule::Correct;
+    fields.decimalSeparator = decimalSeparator();
+    return fields;
 }
 
 QListWidget* TF::listWidget(formes::ListKind list) const {
@@ -354,11 +385,15 @@ int TF::selectedRow(const QListWidget* list) {
 
 void TF::selectSilently(QListWidget* list, int row) {
     const QSignalBlocker blocker(list);
+    const formes::ListKind kind =
+        list == ui->lsbLearn ? formes::ListKind::Classes : formes::ListKind::Shapes;
     if (row < 0 || row >= list->count()) {
         list->setCurrentRow(-1);
         list->clearSelection();
+        bench_.noteSelectedRow(kind, -1);
         return;
     }
+    bench_.noteSelectedRow(kind, row);
     list->setCurrentRow(row);
     list->scrollToItem(list->item(row));
 }

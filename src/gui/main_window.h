@@ -4,9 +4,11 @@
 // help/about/quit box. Its methods are the event handlers; every handler runs
 // inside guarded(), so an error of the platform's kind ends only that handler.
 //
-// Window state beside the model: PreviewCell (pixels per image pixel in the
-// preview, 0 until the first preview), LastListClicked (-1 none, 0 the class list,
-// 1 the shape list) and StopRequested (a stop of the automatic run was asked for).
+// Window state beside the workbench's: PreviewCell (pixels per image pixel in the
+// preview, 0 until the first preview) and StopRequested (a stop of the automatic
+// run was asked for). The workbench it makes holds the model, the lists' names, the
+// chosen entry (LastListClicked), the run's state and the history; this window is
+// its first client and creates the analysis window on it.
 
 #include <QStringList>
 #include <QWidget>
@@ -16,9 +18,8 @@
 
 #include "ann_model.h"
 #include "auto_learning.h"
-#include "history.h"
 #include "learning.h"
-#include "random_weights.h"
+#include "workbench.h"
 #include "worker_pool.h"
 
 class AnalysisWindow;
@@ -50,95 +51,28 @@ class TF : public QWidget {
     void setProgramFolder(const QString& folder) { programFolder_ = folder; }
 
     int previewCell() const { return PreviewCell; }
-    int lastListClicked() const { return LastListClicked; }
-    bool autoLearningRunning() const { return running_; }
+    int lastListClicked() const { return bench_.lastListClicked(); }
+    bool autoLearningRunning() const { return bench_.autoLearningRunning(); }
 
-    // For the analysis window and its views, which only read the model.
-    const formes::AnnModel& model() const { return model_; }
-    // The threads the window's work is shared on.
-    formes::WorkerPool& pool() const { return pool_; }
-    // The texts of a list's entries (the file names without extension), in order.
-    QStringList entryNames(formes::ListKind list) const;
-    // The selected row of a list, -1 when none.
-    int selectedEntry(formes::ListKind list) const;
-    // The list the user last clicked in and its selected row (-1 when none); nothing
-    // before the first click in a list.
-    struct ChosenEntry {
-        formes::ListKind list;
-        int index;
-    };
-    std::optional<ChosenEntry> chosenEntry() const;
-    // "inclure formes" ticked and available: the shapes take part in automatic runs.
-    bool shapesIncludedInRuns() const;
-    // Selects entry `index` of `list` exactly as the user's click on it would: the
-    // preview, the recognition, the results list, "apprendre" available.
-    void selectEntry(formes::ListKind list, int index);
+    // What this window shares with the analysis window: the model, the lists, the
+    // history, the run (workbench.h).
+    Workbench& workbench() { return bench_; }
+    // Selects entry `index` of `list` exactly as the user's click on it would.
+    void selectEntry(formes::ListKind list, int index) { bench_.selectEntry(list, index); }
     // The analysis window ("analyse", F2), made at its first opening.
     AnalysisWindow* analysisWindow();
     void openAnalysis();
 
-    // Imports these files into the list as "ajouter" does with them chosen in its
-    // dialog: the same rules, messages, entries, preview and selection. One file's
-    // rejection is its own message; in a batch of several a single rejection names
-    // its file and more are summed up in one message after the batch. Does nothing
-    // during an automatic run. Errors of the platform's kind propagate.
-    void addFiles(formes::ListKind list, const QStringList& files);
-    // The text of entry `index` of a list (its file name without the extension).
-    QString entryText(formes::ListKind list, int index) const;
-    // The desktop that answers this window's dialogs and message boxes.
-    Platform& platform() const { return platform_; }
-
-    // Repeated runs in the analysis window (main_window_repeat.cpp). The options of
-    // "apprentissage auto" and the init interval as the panel's fields say now;
-    // throw the conversion error of a field that is not a number.
-    formes::AutoLearningOptions autoRunOptions() const;
-    float initInterval() const { return readInitInterval(); }
-    formes::Continuity continuity() const { return readContinuity(); }
-    // Puts the weights of a repeated run into the model, as one change of the
-    // history, and shows its figures; `before` is the model the run started from.
-    // Refused (false, with a message) during an automatic run or once the lists
-    // no longer hold the images the run learned.
-    bool keepRepeatedRun(const formes::AnnModel& before, const std::vector<float>& weights,
-                         const QString& label);
-
-    // The history of the weights (main_window_history.cpp): undo, redo and a jump to
-    // any of its points, as Ctrl+Z, Ctrl+Shift+Z or Ctrl+Y and the "Historique" view
-    // do. Unavailable during an automatic run: false, and nothing done.
-    bool undoChange();
-    bool redoChange();
-    bool jumpToPoint(std::size_t point);
-    const formes::History& history() const { return history_; }
-    void setHistoryCap(std::size_t bytes);
-    // The class names and the four figure texts as the window shows them now.
-    formes::ShownState shownState() const;
-
-    // Records the change that its scope makes to the weights or the class list: the
-    // state is put aside when it is made, and recorded under the label when it is
-    // destroyed, if the network or the class list is then no longer the same. A
-    // change made during an automatic run belongs to the run's own record.
-    class ChangeRecord {
-      public:
-        ChangeRecord(TF& window, std::function<QString()> label);
-        ~ChangeRecord();
-        ChangeRecord(const ChangeRecord&) = delete;
-        ChangeRecord& operator=(const ChangeRecord&) = delete;
-
-      private:
-        TF& window_;
-        std::function<QString()> label_;
-        std::optional<formes::HistoryState> before_;
-    };
+    // The history of the weights, as the workbench keeps it.
+    bool undoChange() { return bench_.undoChange(); }
+    const formes::History& history() const { return bench_.history(); }
+    void setHistoryCap(std::size_t bytes) { bench_.setHistoryCap(bytes); }
 
   signals:
-    // The history gained, lost or moved to a point.
+    // The workbench's signals of the same names, passed on.
     void historyChanged();
-    // The weights or the lists changed: a learning step, reinitialisation, a load,
-    // an entry added or removed; during an automatic run a few times a second.
     void networkChanged();
-    // The user (or selectEntry) selected an entry and it has been recognised.
     void entrySelected(formes::ListKind list, int index);
-    // An automatic run: its start, its counts so far (a few times a second, between
-    // steps) and its end.
     void autoRunStarted();
     void autoRunProgress(qint64 recognitions, qint64 learnings);
     void autoRunFinished(qint64 recognitions, qint64 learnings);
@@ -164,12 +98,14 @@ class TF : public QWidget {
     void lsbTestKeyUp(int key);
     void ShowShape(formes::ListKind list, int index);
     void showImageSize();
-    // A file of a batch that the import refused, and the import's message.
-    struct Rejection {
-        QString file;
-        QString message;
-    };
-    void showRejections(const QList<Rejection>& rejections);
+    // The lists' side of the workbench's imports and history moves.
+    void connectWorkbench();
+    void passOnWorkbenchSignals();
+    void showEntryAdded(formes::ListKind list, int index);
+    void showEntriesAdded(formes::ListKind list, int first);
+    void showFigures();
+    void showHistoryPoint(bool namesChanged);
+    formes::RunFields readFields() const;
     // Drags and drops of files and folders on the two lists' viewports.
     bool listDragEvent(formes::ListKind list, QEvent* event);
     void dropFiles(formes::ListKind list, const QStringList& paths);
@@ -193,15 +129,12 @@ class TF : public QWidget {
     std::string decimalSeparator() const;
     float readInitInterval() const;
     formes::Continuity readContinuity() const;
-    float readThreshold() const;
 
     // Every control's enabled state, from the model and the window's state below;
     // run after each change of either.
     void updateActions();
     // Notes whether the shapes form whole groups of the classes, for "inclure formes".
     void checkShapeGroups();
-    // Whether the shapes take part in the evaluation and in an automatic run.
-    bool includeShapes() const;
 
     QListWidget* listWidget(formes::ListKind list) const;
     static int selectedRow(const QListWidget* list);
@@ -218,30 +151,26 @@ class TF : public QWidget {
     void handle(Body&& body);
 
     void connectHistory();
-    bool moveInHistory(std::size_t point);
-    void showHistoryPoint(const formes::ShownState& shown);
-    bool endHistoryIfSizeChanged();
     QString learnLabel(int chosen) const;
-    QString addLabel(int firstAdded) const;
     static QString loadLabel(const QString& file);
 
     friend class AutoRunGuard;
 
     std::unique_ptr<Ui::TF> ui;
+    Workbench bench_;
     formes::AnnModel& model_;
     formes::WorkerPool& pool_;
     Platform& platform_;
-    formes::RandomSource random_;
     std::function<QDialog*()> aboutBox_;
     AnalysisWindow* analysis_ = nullptr;
     QString programFolder_;
-    formes::History history_;
 
     int PreviewCell = 0;
-    int LastListClicked = -1;
     bool StopRequested = false;
 
-    bool running_ = false;        // an automatic run is in progress
+    QList<QMetaObject::Connection> passedOn_;
+    bool passingOn_ = false;  // the workbench's networkChanged is being passed on
+
     bool quitRequested_ = false;  // a close came during a run: close once it ends
     bool rowChangedSincePress_ = false;
     // A selection recognised its entry and nothing has removed an entry or ended an

@@ -6,11 +6,12 @@
 
 void TF::updateActions() {
     const bool hasClasses = model_.ClassCount > 0;
+    const bool running = bench_.autoLearningRunning();
     // During an automatic run the lists must keep describing the run's entries.
-    ui->btnAddL->setEnabled(!running_);
-    ui->btnAddT->setEnabled(!running_);
-    ui->btnZapL->setEnabled(!running_ && hasClasses);
-    ui->btnZapT->setEnabled(!running_ && model_.ShapeCount > 0);
+    ui->btnAddL->setEnabled(!running);
+    ui->btnAddT->setEnabled(!running);
+    ui->btnZapL->setEnabled(!running && hasClasses);
+    ui->btnZapT->setEnabled(!running && model_.ShapeCount > 0);
 
     for (QWidget* control :
          {static_cast<QWidget*>(ui->btnInitialize), static_cast<QWidget*>(ui->btnLoadANN),
@@ -24,10 +25,6 @@ void TF::updateActions() {
 }
 
 void TF::checkShapeGroups() { shapesFormGroups_ = formes::ShapesFormWholeGroups(model_); }
-
-bool TF::includeShapes() const {
-    return ui->cbIncludeF->isChecked() && shapesFormGroups_ && model_.ShapeCount > 0;
-}
 
 void TF::endRecognition() {
     clearResults();

@@ -33,11 +33,11 @@ constexpr qint64 kNoticeIntervalMs = 250;
 class AutoRunGuard {
   public:
     explicit AutoRunGuard(TF& window) : window_(window) {
-        window_.running_ = true;
+        window_.bench_.setRunning(true);
         window_.updateActions();
     }
     ~AutoRunGuard() {
-        window_.running_ = false;
+        window_.bench_.setRunning(false);
         window_.updateActions();
         if (window_.quitRequested_) {
             window_.quitRequested_ = false;
@@ -59,23 +59,24 @@ void TF::btnAutoLearnClick() {
     }
     // A second press dispatched in the same pass as the stop finds the idle caption
     // while the run is still finishing its step: it starts nothing.
-    if (running_) return;
+    if (bench_.autoLearningRunning()) return;
 
     // One record for the whole run, put aside before it starts.
-    const ChangeRecord record(*this, [] { return QStringLiteral("apprentissage auto"); });
+    const Workbench::ChangeRecord record(bench_,
+                                         [] { return QStringLiteral("apprentissage auto"); });
     StopRequested = false;
     ui->btnAutoLearn->setText(kStopCaption);
     if (ui->cbAAinitialize->isChecked())
-        formes::InitializeWeights(model_, random_, readInitInterval());
-    emit networkChanged();
+        formes::InitializeWeights(model_, bench_.random(), readInitInterval());
+    bench_.changed();
 
-    const formes::AutoLearningOptions options = autoRunOptions();
+    const formes::AutoLearningOptions options = bench_.autoRunOptions();
 
     formes::AutoLearningResult result;
     {
         const AutoRunGuard guard(*this);
         // Told once the run is under way, so that autoLearningRunning() says so.
-        emit autoRunStarted();
+        bench_.runStarted();
         QElapsedTimer sinceDispatch;
         QElapsedTimer sinceNotice;
         sinceNotice.start();
@@ -84,8 +85,8 @@ void TF::btnAutoLearnClick() {
         callbacks.beforeStep = [&](std::int64_t step) {
             if (step == 1 || sinceDispatch.hasExpired(kDispatchIntervalMs)) {
                 if (sinceNotice.hasExpired(kNoticeIntervalMs)) {
-                    emit autoRunProgress(step - 1, learnings);
-                    emit networkChanged();
+                    bench_.runProgress(step - 1, learnings);
+                    bench_.changed();
                     sinceNotice.start();
                 }
                 QCoreApplication::processEvents();
@@ -108,20 +109,9 @@ void TF::btnAutoLearnClick() {
     endRecognition();
     updateActions();
     ui->btnAutoLearn->setText(kIdleCaption);
-    emit networkChanged();
-    emit autoRunFinished(result.recognitions, result.learnings);
+    bench_.changed();
+    bench_.runFinished(result.recognitions, result.learnings);
     platform_.alert();
 }
 
 void TF::rbAAarretJusteClick() { updateActions(); }
-
-formes::AutoLearningOptions TF::autoRunOptions() const {
-    formes::AutoLearningOptions options;
-    options.threshold = readThreshold();
-    options.includeShapes = includeShapes();
-    options.order = ui->rbAAtypeSSP->isChecked() ? formes::PresentationOrder::RestartAfterFailure
-                                                 : formes::PresentationOrder::Sequential;
-    options.stopRule =
-        ui->rbAAarretE2->isChecked() ? formes::StopRule::Margin : formes::StopRule::Correct;
-    return options;
-}

@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QLabel>
-#include <QLocale>
 #include <QMimeData>
 #include <QPainter>
 #include <QTimer>
@@ -14,7 +13,6 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "batch_import.h"
 #include "errors.h"
 #include "guarded.h"
 #include "image_files.h"
@@ -32,14 +30,6 @@ QStringList SampleFolderCandidates(const QString& programFolder) {
             QDir(programFolder).filePath(QStringLiteral("../share/formes/samples"))};
 }
 
-// The entry's text: the file name without its folder and its last 4 characters
-// (".bmp" for the usual names).
-QString EntryText(const QString& path) {
-    QString name = QFileInfo(path).fileName();
-    name.chop(4);
-    return name;
-}
-
 // An imported file's entry at the end of its list and, for a class, of the class
 // selector (`classes`), without running their handlers.
 void AppendEntry(const QString& text, QListWidget* entries, QComboBox* classes) {
@@ -55,9 +45,6 @@ void AppendEntry(const QString& text, QListWidget* entries, QComboBox* classes) 
     classes->addItem(text);
     classes->setCurrentIndex(chosen);
 }
-
-// A summary names at most this many files, so that its box stays one line.
-constexpr int kNamedRejections = 8;
 
 // The local files and folders of a drag, in its order; empty when it carries none.
 QStringList LocalPaths(const QMimeData* data) {
@@ -77,7 +64,7 @@ QString TF::openFolder() const {
 }
 
 void TF::btnAddClick(formes::ListKind list) {
-    if (running_) return;
+    if (bench_.autoLearningRunning()) return;
     OpenFilesRequest request;
     request.filters = {
         {QStringLiteral("formes (*.bmp)"), QStringLiteral("*.bmp")},
@@ -87,96 +74,29 @@ void TF::btnAddClick(formes::ListKind list) {
     request.initialFolder = openFolder();
     const QStringList files = platform_.openFiles(this, request);
     if (files.isEmpty()) return;
-    addFiles(list, files);
+    bench_.addFiles(list, files);
 }
 
-void TF::addFiles(formes::ListKind list, const QStringList& files) {
-    if (running_ || files.isEmpty()) return;
-    // One chosen file keeps its plain message; a batch gathers its rejections.
-    const bool batch = files.size() > 1;
-    QList<Rejection> rejections;
-    QListWidget* entries = listWidget(list);
-    const int first = model_.Count(list);
-    const ChangeRecord record(*this, [&] { return addLabel(first); });
-    std::vector<std::string> paths;
-    paths.reserve(std::size_t(files.size()));
-    for (const QString& file : files) paths.push_back(QFile::encodeName(file).toStdString());
+void TF::showEntryAdded(formes::ListKind list, int index) {
+    AppendEntry(bench_.entryText(list, index), listWidget(list),
+                list == formes::ListKind::Classes ? ui->cmbLearn : nullptr);
+    updateActions();
+}
 
-    formes::BatchImportCallbacks callbacks;
-    callbacks.fileDone = [&](std::size_t index, const formes::ImportResult& result) {
-        const QString& file = files[qsizetype(index)];
-        if (result.setSize) showImageSize();
-        if (result.outcome != formes::ImportOutcome::Imported) {
-            const QString message = QString::fromUtf8(result.message());
-            if (batch)
-                rejections << Rejection{QFileInfo(file).fileName(), message};
-            else
-                platform_.showMessage(this, message);
-            return;
-        }
-        AppendEntry(EntryText(file), entries,
-                    list == formes::ListKind::Classes ? ui->cmbLearn : nullptr);
-        updateActions();
-    };
-    // A long batch shows its progress and may be cancelled: the files read so far
-    // stay, as one change of the history like the whole batch.
-    std::unique_ptr<TaskProgress> progress;
-    if (batch) {
-        progress = platform_.startProgress(
-            this, QStringLiteral("lecture de %1 fichiers…").arg(QLocale().toString(files.size())),
-            files.size());
-        callbacks.stopRequested = [&progress](std::size_t done, std::size_t) {
-            return progress->advance(qint64(done));
-        };
-    }
-    try {
-        formes::ImportBatch(
-            model_, list, paths, [this] { return readInitInterval(); }, random_, callbacks);
-    } catch (const formes::BitmapError&) {
-        progress.reset();
-        showRejections(rejections);
-        throw;  // the file was not read: no size was set
-    } catch (...) {
-        progress.reset();
-        // A first class image sets the size before the init interval is read.
-        if (model_.ClassCount == 0 && model_.ShapeCount == 0) showImageSize();
-        showRejections(rejections);
-        throw;
-    }
-    // The box closes before any message opens.
-    progress.reset();
-    showRejections(rejections);
+void TF::showEntriesAdded(formes::ListKind list, int first) {
     if (model_.Count(list) > first) {
         ShowShape(list, first);
-        selectSilently(entries, first);
+        selectSilently(listWidget(list), first);
     }
     checkShapeGroups();
     updateActions();
-    if (model_.Count(list) > first) emit networkChanged();
-}
-
-void TF::showRejections(const QList<Rejection>& rejections) {
-    if (rejections.isEmpty()) return;
-    if (rejections.size() == 1) {
-        platform_.showMessage(
-            this, rejections.first().file + QStringLiteral(" : ") + rejections.first().message);
-        return;
-    }
-    QStringList named;
-    for (const Rejection& r : rejections.mid(0, kNamedRejections))
-        named << QStringLiteral("%1 (%2)").arg(r.file, r.message);
-    QString text = QStringLiteral("%1 images rejetées : ").arg(rejections.size()) +
-                   named.join(QStringLiteral(", "));
-    if (rejections.size() > kNamedRejections)
-        text += QStringLiteral(" et %1 autres").arg(rejections.size() - kNamedRejections);
-    platform_.showMessage(this, text);
 }
 
 bool TF::listDragEvent(formes::ListKind list, QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
     const QStringList paths = LocalPaths(drop->mimeData());
     // Dropping is adding: refused while a run keeps the lists as they are.
-    if (paths.isEmpty() || running_) {
+    if (paths.isEmpty() || bench_.autoLearningRunning()) {
         drop->ignore();
         return true;
     }
@@ -215,7 +135,7 @@ void TF::dropFiles(formes::ListKind list, const QStringList& paths) {
                                         .arg(QDir::toNativeSeparators(paths.first())));
         return;
     }
-    addFiles(list, files);
+    bench_.addFiles(list, files);
 }
 
 void TF::showImageSize() {
@@ -243,13 +163,13 @@ void TF::showImageSize() {
 }
 
 void TF::btnZapLClick() {
-    if (running_) return;
+    if (bench_.autoLearningRunning()) return;
     const int k = selectedRow(ui->lsbLearn);
     if (k < 0 || k >= model_.ClassCount) return;
-    const ChangeRecord record(*this, [name = ui->lsbLearn->item(k)->text()] {
+    const Workbench::ChangeRecord record(bench_, [name = ui->lsbLearn->item(k)->text()] {
         return QStringLiteral("retirer %1").arg(name);
     });
-    formes::RemoveClass(model_, k);
+    bench_.lists().removeEntry(formes::ListKind::Classes, k);
     endRecognition();
     {
         const QSignalBlocker listBlocker(ui->lsbLearn);
@@ -264,14 +184,14 @@ void TF::btnZapLClick() {
     checkShapeGroups();
     updateActions();
     ui->lsbLearn->setFocus();
-    emit networkChanged();
+    bench_.changed();
 }
 
 void TF::btnZapTClick() {
-    if (running_) return;
+    if (bench_.autoLearningRunning()) return;
     const int s = selectedRow(ui->lsbTest);
     if (s < 0 || s >= model_.ShapeCount) return;
-    formes::RemoveShape(model_, s);
+    bench_.lists().removeEntry(formes::ListKind::Shapes, s);
     {
         const QSignalBlocker blocker(ui->lsbTest);
         delete ui->lsbTest->takeItem(s);
@@ -282,7 +202,7 @@ void TF::btnZapTClick() {
     ui->lsbTest->setFocus();
     // The shape list is left without a selection, so a second removal does nothing.
     selectSilently(ui->lsbTest, -1);
-    emit networkChanged();
+    bench_.changed();
 }
 
 void TF::lsbLearnKeyUp(int key) {

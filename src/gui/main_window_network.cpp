@@ -33,7 +33,7 @@ void TF::btnLoadANNClick() {
     request.initialFolder = openFolder();
     const QStringList files = platform_.openFiles(this, request);
     if (!files.isEmpty()) {
-        const ChangeRecord record(*this, [&] { return loadLabel(files.first()); });
+        const Workbench::ChangeRecord record(bench_, [&] { return loadLabel(files.first()); });
         // Of several chosen files only the first is read.
         const formes::LoadResult result =
             formes::LoadNetwork(model_, QFile::encodeName(files.first()).toStdString());
@@ -42,7 +42,7 @@ void TF::btnLoadANNClick() {
             platform_.showMessage(this, QString::fromStdString(result.message));
             return;
         }
-        emit networkChanged();
+        bench_.changed();
     }
     Evaluate();
 }

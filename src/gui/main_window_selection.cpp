@@ -12,12 +12,13 @@ void TF::lsbClick(formes::ListKind list) {
     const int entry = selectedRow(listWidget(list));
     if (entry < 0 || entry >= model_.Count(list)) return;
 
+    bench_.noteSelectedRow(list, entry);
     ShowShape(list, entry);
     int winner = 0;
     if (list == ListKind::Classes) {
         winner = formes::Recognize(model_, ListKind::Classes, entry, pool_);
         selectClassSilently(entry);
-        LastListClicked = 0;
+        bench_.noteListClicked(ListKind::Classes);
     } else {
         // Shapes can come before any class: there is then nothing to recognise.
         if (model_.ClassCount > 0) {
@@ -25,12 +26,12 @@ void TF::lsbClick(formes::ListKind list) {
             selectSilently(ui->lsbLearn, winner);
             selectClassSilently(formes::ExpectedClass(entry, model_.ClassCount));
         }
-        LastListClicked = 1;
+        bench_.noteListClicked(ListKind::Shapes);
     }
     recognitionCurrent_ = true;
     updateActions();
     FillResults(winner);
-    emit entrySelected(list, entry);
+    bench_.entryRecognised(list, entry);
 }
 
 void TF::FillResults(int winner) {
@@ -61,9 +62,9 @@ void TF::btnLearnClick() {
     using formes::ListKind;
     const int chosen = ui->cmbLearn->currentIndex();
     if (chosen < 0 || chosen >= model_.ClassCount) return;
-    const ChangeRecord record(*this, [&] { return learnLabel(chosen); });
+    const Workbench::ChangeRecord record(bench_, [&] { return learnLabel(chosen); });
     int shown = 0;
-    if (LastListClicked == 0) {
+    if (bench_.lastListClicked() == 0) {
         const int k = selectedRow(ui->lsbLearn);
         if (k < 0 || k >= model_.ClassCount) return;
         const formes::Continuity continuity = readContinuity();
@@ -73,7 +74,7 @@ void TF::btnLearnClick() {
         formes::LearnStep(model_, ListKind::Classes, chosen, chosen, continuity, pool_);
         Evaluate();
         shown = formes::Recognize(model_, ListKind::Classes, k, pool_);
-    } else if (LastListClicked == 1) {
+    } else if (bench_.lastListClicked() == 1) {
         const int s = selectedRow(ui->lsbTest);
         if (s < 0 || s >= model_.ShapeCount) return;
         const formes::Continuity continuity = readContinuity();
@@ -86,13 +87,13 @@ void TF::btnLearnClick() {
         return;
     }
     FillResults(shown);
-    emit networkChanged();
+    bench_.changed();
 }
 
-void TF::Evaluate() {
-    const auto figures = formes::Evaluate(model_, includeShapes(), pool_);
-    if (!figures) return;
-    const formes::EvaluationTexts texts = formes::FormatEvaluation(*figures, decimalSeparator());
+void TF::Evaluate() { bench_.evaluate(); }
+
+void TF::showFigures() {
+    const formes::EvaluationTexts& texts = bench_.figures();
     ui->edResEval1->setText(QString::fromStdString(texts.gapMean));
     ui->edResEval2->setText(QString::fromStdString(texts.runnerUpGapMean));
     ui->edResEval3->setText(QString::fromStdString(texts.winningMean));
@@ -100,8 +101,9 @@ void TF::Evaluate() {
 }
 
 void TF::btnInitializeClick() {
-    const ChangeRecord record(*this, [] { return QStringLiteral("reinitialiser ANN"); });
+    const Workbench::ChangeRecord record(bench_,
+                                         [] { return QStringLiteral("reinitialiser ANN"); });
     clearResults();
-    formes::InitializeWeights(model_, random_, readInitInterval());
-    emit networkChanged();
+    formes::InitializeWeights(model_, bench_.random(), readInitInterval());
+    bench_.changed();
 }

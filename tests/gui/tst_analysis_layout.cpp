@@ -228,7 +228,7 @@ class AnalysisLayoutTest : public QObject {
         AnalysisWindow* analysis = Open(h);
         QVERIFY(analysis->feed()->latest());
         analysis->resize(analysis->minimumSize());
-        const QStringList names = h.window->entryNames(formes::ListKind::Classes);
+        const QStringList names = h.window->workbench().entryNames(formes::ListKind::Classes);
 
         ResultsView* results = analysis->resultsView();
         Show(analysis, results);

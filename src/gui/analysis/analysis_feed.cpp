@@ -1,14 +1,14 @@
 #include "analysis_feed.h"
 
-#include "main_window.h"
+#include "workbench.h"
 
 void AnalysisWorker::analyse(std::shared_ptr<AnalysisSnapshot> snapshot) {
     Analyse(*snapshot);
     emit analysed(std::move(snapshot));
 }
 
-AnalysisFeed::AnalysisFeed(TF& main, QObject* parent)
-    : QObject(parent), main_(main), worker_(new AnalysisWorker) {
+AnalysisFeed::AnalysisFeed(Workbench& bench, QObject* parent)
+    : QObject(parent), bench_(bench), worker_(new AnalysisWorker) {
     qRegisterMetaType<SnapshotPtr>();
     qRegisterMetaType<std::shared_ptr<AnalysisSnapshot>>();
     worker_->moveToThread(&thread_);
@@ -20,8 +20,8 @@ AnalysisFeed::AnalysisFeed(TF& main, QObject* parent)
     thread_.setObjectName(QStringLiteral("analyse"));
     thread_.start(QThread::LowPriority);
 
-    connect(&main, &TF::networkChanged, this, &AnalysisFeed::networkChanged);
-    connect(&main, &TF::autoRunStarted, this, [this] {
+    connect(&bench, &Workbench::networkChanged, this, &AnalysisFeed::networkChanged);
+    connect(&bench, &Workbench::autoRunStarted, this, [this] {
         run_ = AnalysisSnapshot::Run::During;
         ++runNumber_;
         recognitions_ = learnings_ = 0;
@@ -29,18 +29,20 @@ AnalysisFeed::AnalysisFeed(TF& main, QObject* parent)
         // The run's first reading: the weights it starts from, before its first step.
         readNow();
     });
-    connect(&main, &TF::autoRunProgress, this, [this](qint64 recognitions, qint64 learnings) {
-        recognitions_ = recognitions;
-        learnings_ = learnings;
-    });
-    connect(&main, &TF::autoRunFinished, this, [this](qint64 recognitions, qint64 learnings) {
-        run_ = AnalysisSnapshot::Run::End;
-        recognitions_ = recognitions;
-        learnings_ = learnings;
-        // The run's last reading: its final counts with its final weights, even when
-        // no view is shown (the curve keeps it).
-        readNow();
-    });
+    connect(&bench, &Workbench::autoRunProgress, this,
+            [this](qint64 recognitions, qint64 learnings) {
+                recognitions_ = recognitions;
+                learnings_ = learnings;
+            });
+    connect(&bench, &Workbench::autoRunFinished, this,
+            [this](qint64 recognitions, qint64 learnings) {
+                run_ = AnalysisSnapshot::Run::End;
+                recognitions_ = recognitions;
+                learnings_ = learnings;
+                // The run's last reading: its final counts with its final weights, even when
+                // no view is shown (the curve keeps it).
+                readNow();
+            });
 }
 
 AnalysisFeed::~AnalysisFeed() {
@@ -81,7 +83,7 @@ void AnalysisFeed::readNow() {
 }
 
 std::shared_ptr<AnalysisSnapshot> AnalysisFeed::take() {
-    auto snapshot = TakeSnapshot(main_, run_, recognitions_, learnings_);
+    auto snapshot = TakeSnapshot(bench_, run_, recognitions_, learnings_);
     snapshot->runNumber = runNumber_;
     if (run_ == AnalysisSnapshot::Run::End) run_ = AnalysisSnapshot::Run::None;
     return snapshot;

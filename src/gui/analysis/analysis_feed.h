@@ -1,6 +1,6 @@
 #pragma once
 // Keeps the views supplied with analyses of the network as it changes. On every
-// change the main window reports (during a run at most a few times a second, between
+// change the workbench reports (during a run at most a few times a second, between
 // steps), it takes a copy of the model and hands it to its own thread; the views get
 // the result once it is ready. While one analysis is under way further changes wait
 // and only the latest one is analysed next. Nothing is done while no view is shown.
@@ -14,7 +14,7 @@
 
 #include "analysis_snapshot.h"
 
-class TF;
+class Workbench;
 
 class AnalysisWorker : public QObject {
     Q_OBJECT
@@ -27,7 +27,7 @@ class AnalysisWorker : public QObject {
 class AnalysisFeed : public QObject {
     Q_OBJECT
   public:
-    AnalysisFeed(TF& main, QObject* parent);
+    AnalysisFeed(Workbench& bench, QObject* parent);
     ~AnalysisFeed() override;
 
     // Whether anyone looks: an inactive feed only notes that the network changed,
@@ -55,7 +55,7 @@ class AnalysisFeed : public QObject {
     void readNow();
     void received(SnapshotPtr snapshot);
 
-    TF& main_;
+    Workbench& bench_;
     QThread thread_;
     AnalysisWorker* worker_;
     SnapshotPtr latest_;

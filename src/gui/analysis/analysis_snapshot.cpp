@@ -2,7 +2,7 @@
 
 #include "analysis_colours.h"
 #include "errors.h"
-#include "main_window.h"
+#include "workbench.h"
 
 QString AnalysisSnapshot::className(int k) const {
     return k >= 0 && k < classNames.size() ? classNames[k] : QString::number(k);
@@ -13,19 +13,19 @@ QString AnalysisSnapshot::entryName(formes::ListKind list, int index) const {
     return index >= 0 && index < names.size() ? names[index] : QString();
 }
 
-std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const TF& main, AnalysisSnapshot::Run run,
+std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const Workbench& bench, AnalysisSnapshot::Run run,
                                                qint64 recognitions, qint64 learnings) {
     static quint64 serial = 0;
     auto snapshot = std::make_shared<AnalysisSnapshot>();
-    snapshot->model = main.model();
-    snapshot->classNames = main.entryNames(formes::ListKind::Classes);
-    snapshot->shapeNames = main.entryNames(formes::ListKind::Shapes);
-    snapshot->shapesInRuns = main.shapesIncludedInRuns();
+    snapshot->model = bench.model();
+    snapshot->classNames = bench.entryNames(formes::ListKind::Classes);
+    snapshot->shapeNames = bench.entryNames(formes::ListKind::Shapes);
+    snapshot->shapesInRuns = bench.shapesIncludedInRuns();
     snapshot->run = run;
     snapshot->recognitions = recognitions;
     snapshot->learnings = learnings;
     snapshot->serial = ++serial;
-    if (const auto chosen = main.chosenEntry()) {
+    if (const auto chosen = bench.chosenEntry()) {
         snapshot->selectedList = chosen->list;
         snapshot->selectedIndex = chosen->index;
     }

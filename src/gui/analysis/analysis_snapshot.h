@@ -16,7 +16,7 @@
 #include "analysis.h"
 #include "ann_model.h"
 
-class TF;
+class Workbench;
 
 // One entry's recognition and the map of its pixels' contributions.
 struct Explanation {
@@ -29,7 +29,7 @@ struct Explanation {
 Explanation Explain(const formes::AnnModel& model, formes::ListKind list, int index);
 
 struct AnalysisSnapshot {
-    // Taken from the main window.
+    // Taken from the workbench.
     formes::AnnModel model;
     QStringList classNames;  // the lists' texts
     QStringList shapeNames;
@@ -63,8 +63,8 @@ struct AnalysisSnapshot {
 using SnapshotPtr = std::shared_ptr<const AnalysisSnapshot>;
 Q_DECLARE_METATYPE(SnapshotPtr)
 
-// The copy: model, names and the run's counts as the main window holds them now.
-std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const TF& main, AnalysisSnapshot::Run run,
+// The copy: model, names and the run's counts as the workbench holds them now.
+std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const Workbench& bench, AnalysisSnapshot::Run run,
                                                qint64 recognitions, qint64 learnings);
 
 // The analysis of the copy; never throws (a fault goes to `error`).

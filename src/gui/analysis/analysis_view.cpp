@@ -5,8 +5,10 @@
 #include <charconv>
 #include <cmath>
 
-AnalysisView::AnalysisView(TF& main, QWidget* parent)
-    : QWidget(parent), ExportableView(*this, main), main_(main) {}
+#include "workbench.h"
+
+AnalysisView::AnalysisView(Workbench& bench, QWidget* parent)
+    : QWidget(parent), ExportableView(*this, bench.platform()), bench_(bench) {}
 
 void AnalysisView::setSnapshot(SnapshotPtr snapshot) {
     if (snapshot != snapshot_) snapshotArrived(snapshot);

@@ -9,12 +9,12 @@
 #include "view_exports.h"
 
 class QHBoxLayout;
-class TF;
+class Workbench;
 
 class AnalysisView : public QWidget, public ExportableView {
     Q_OBJECT
   public:
-    AnalysisView(TF& main, QWidget* parent = nullptr);
+    AnalysisView(Workbench& bench, QWidget* parent = nullptr);
 
     void setSnapshot(SnapshotPtr snapshot);
     SnapshotPtr snapshot() const { return snapshot_; }
@@ -28,7 +28,7 @@ class AnalysisView : public QWidget, public ExportableView {
     QHBoxLayout* makeButtonRow();
     void showEvent(QShowEvent* event) override;
 
-    TF& main_;
+    Workbench& bench_;
 
   private:
     SnapshotPtr snapshot_;

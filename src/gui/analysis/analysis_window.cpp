@@ -14,12 +14,12 @@
 #include "explanation_view.h"
 #include "first_place.h"
 #include "history_view.h"
-#include "main_window.h"
 #include "margins_view.h"
 #include "repeat_view.h"
 #include "results_view.h"
 #include "ui_analysis_window.h"
 #include "weights_view.h"
+#include "workbench.h"
 
 namespace {
 
@@ -31,9 +31,10 @@ const QString kSettingsOwner = QStringLiteral("formes");
 
 }  // namespace
 
-AnalysisWindow::AnalysisWindow(TF& mainWindow)
+AnalysisWindow::AnalysisWindow(Workbench& bench, QWidget& mainWindow)
     : QWidget(&mainWindow, Qt::Window),
       ui(std::make_unique<Ui::AnalysisWindow>()),
+      bench_(bench),
       main_(mainWindow) {
     // The desktop's own font: the main window's narrow one is made for its fixed form.
     setFont(QApplication::font());
@@ -45,12 +46,12 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
     // Closing the main window ends the program even while this one is open.
     setAttribute(Qt::WA_QuitOnClose, false);
 
-    feed_ = new AnalysisFeed(main_, this);
-    weights_ = new WeightsView(main_);
-    results_ = new ResultsView(main_);
-    margins_ = new MarginsView(main_);
-    explanation_ = new ExplanationView(main_);
-    curve_ = new CurveView(main_);
+    feed_ = new AnalysisFeed(bench_, this);
+    weights_ = new WeightsView(bench_);
+    results_ = new ResultsView(bench_);
+    margins_ = new MarginsView(bench_);
+    explanation_ = new ExplanationView(bench_);
+    curve_ = new CurveView(bench_);
     const std::pair<AnalysisView*, QString> views[] = {
         {weights_, QStringLiteral("Poids")},  {results_, QStringLiteral("Résultats")},
         {margins_, QStringLiteral("Marges")}, {explanation_, QStringLiteral("Explication")},
@@ -61,9 +62,9 @@ AnalysisWindow::AnalysisWindow(TF& mainWindow)
         connect(feed_, &AnalysisFeed::snapshotReady, view, &AnalysisView::setSnapshot);
     }
     connect(feed_, &AnalysisFeed::runStarted, curve_, &CurveView::runStarted);
-    addView(new DrawingView(mainWindow), QStringLiteral("Dessin"));
-    addView(new HistoryView(mainWindow), QStringLiteral("Historique"));
-    addView(new RepeatView(mainWindow), QStringLiteral("Répéter"));
+    addView(new DrawingView(bench_), QStringLiteral("Dessin"));
+    addView(new HistoryView(bench_), QStringLiteral("Historique"));
+    addView(new RepeatView(bench_), QStringLiteral("Répéter"));
 }
 
 AnalysisWindow::~AnalysisWindow() {

@@ -13,7 +13,7 @@ class CurveView;
 class ExplanationView;
 class MarginsView;
 class ResultsView;
-class TF;
+class Workbench;
 class WeightsView;
 class QTabWidget;
 namespace Ui {
@@ -23,7 +23,8 @@ class AnalysisWindow;
 class AnalysisWindow : public QWidget {
     Q_OBJECT
   public:
-    explicit AnalysisWindow(TF& mainWindow);
+    // A window of `mainWindow`'s, placed beside it, with views on `bench`.
+    AnalysisWindow(Workbench& bench, QWidget& mainWindow);
     ~AnalysisWindow() override;
 
     // Adds a view on a tab of its own, after the others; the window takes it over.
@@ -34,7 +35,7 @@ class AnalysisWindow : public QWidget {
     // time) and brings it to the front.
     void open();
 
-    TF& mainWindow() const { return main_; }
+    Workbench& workbench() const { return bench_; }
     QTabWidget* tabs() const;
     // Keeps the views supplied with analyses of the network as it changes.
     AnalysisFeed* feed() const { return feed_; }
@@ -61,7 +62,8 @@ class AnalysisWindow : public QWidget {
     QSize frameExtent() const;
 
     std::unique_ptr<Ui::AnalysisWindow> ui;
-    TF& main_;
+    Workbench& bench_;
+    QWidget& main_;
     AnalysisFeed* feed_;
     WeightsView* weights_;
     ResultsView* results_;

@@ -7,7 +7,7 @@
 #include <QVBoxLayout>
 #include <cmath>
 
-#include "main_window.h"
+#include "workbench.h"
 
 namespace {
 
@@ -28,7 +28,7 @@ double CountAxisStep(double top, int ticks) {
     return std::max(1.0, 10 * power);
 }
 
-CurveView::CurveView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
+CurveView::CurveView(Workbench& bench, QWidget* parent) : AnalysisView(bench, parent) {
     auto* layout = new QVBoxLayout(this);
     status_ = new QLabel(this);
     status_->setObjectName(QStringLiteral("lbRunStatus"));
@@ -56,7 +56,7 @@ void CurveView::runStarted(quint64 runNumber) {
     runNumber_ = runNumber;
     points_.clear();
     running_ = true;
-    shapesTakePart_ = main_.shapesIncludedInRuns();
+    shapesTakePart_ = bench_.shapesIncludedInRuns();
     hint_->hide();
     if (isVisible()) refresh();
 }

@@ -16,7 +16,7 @@ double CountAxisStep(double top, int ticks);
 class CurveView : public AnalysisView {
     Q_OBJECT
   public:
-    explicit CurveView(TF& main, QWidget* parent = nullptr);
+    explicit CurveView(Workbench& bench, QWidget* parent = nullptr);
 
     QImage picture() const override;
     QList<QStringList> table() const override;

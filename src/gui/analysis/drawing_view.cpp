@@ -24,8 +24,8 @@
 #include "errors.h"
 #include "forward_pass.h"
 #include "guarded.h"
-#include "main_window.h"
 #include "platform/platform.h"
+#include "workbench.h"
 
 namespace {
 
@@ -48,8 +48,8 @@ QToolButton* ShiftButton(Qt::ArrowType arrow, const char* objectName, const QStr
 
 }  // namespace
 
-DrawingView::DrawingView(TF& mainWindow, QWidget* parent)
-    : QWidget(parent), ExportableView(*this, mainWindow), main_(mainWindow) {
+DrawingView::DrawingView(Workbench& bench, QWidget* parent)
+    : QWidget(parent), ExportableView(*this, bench.platform()), bench_(bench) {
     setObjectName(QStringLiteral("DrawingView"));
     pad_ = new DrawingPad;
     pad_->setObjectName(QStringLiteral("padDrawing"));
@@ -76,10 +76,10 @@ DrawingView::DrawingView(TF& mainWindow, QWidget* parent)
     layout->setColumnStretch(1, 1);
 
     connect(pad_, &DrawingPad::edited, this, &DrawingView::showOutputs);
-    connect(&main_, &TF::networkChanged, this, &DrawingView::refresh);
-    connect(&main_, &TF::autoRunStarted, this, &DrawingView::updateActions);
-    connect(&main_, &TF::autoRunFinished, this, &DrawingView::updateActions);
-    connect(&main_, &TF::entrySelected, this, &DrawingView::updateActions);
+    connect(&bench_, &Workbench::networkChanged, this, &DrawingView::refresh);
+    connect(&bench_, &Workbench::autoRunStarted, this, &DrawingView::updateActions);
+    connect(&bench_, &Workbench::autoRunFinished, this, &DrawingView::updateActions);
+    connect(&bench_, &Workbench::entrySelected, this, &DrawingView::updateActions);
     refresh();
 }
 
@@ -219,7 +219,7 @@ QList<QStringList> DrawingView::table() const {
         if (k == bars_->winner()) rank = QStringLiteral("gagnante");
         if (k == bars_->runnerUp()) rank = QStringLiteral("deuxieme");
         if (bars_->tied(k)) rank = QStringLiteral("ex aequo");
-        rows.append({QString::number(k), main_.entryText(formes::ListKind::Classes, k),
+        rows.append({QString::number(k), bench_.entryText(formes::ListKind::Classes, k),
                      ShortestText(outputs[std::size_t(k)]), rank});
     }
     return rows;
@@ -231,7 +231,7 @@ void DrawingView::showEvent(QShowEvent* event) {
 }
 
 void DrawingView::refresh() {
-    const formes::AnnModel& model = main_.model();
+    const formes::AnnModel& model = bench_.model();
     // A first image refused for its size leaves that size behind, up to 2^31 - 1 a
     // side, while both lists stay empty: no image can have it and the next one sets
     // the size anew, so the pad keeps the picture it has.
@@ -245,7 +245,7 @@ void DrawingView::refresh() {
 }
 
 void DrawingView::showOutputs() {
-    const formes::AnnModel& model = main_.model();
+    const formes::AnnModel& model = bench_.model();
     if (model.ClassCount == 0) {
         bars_->setNote(QStringLiteral("aucune classe : le réseau n'a pas de sortie"));
         return;
@@ -256,7 +256,7 @@ void DrawingView::showOutputs() {
         const formes::ForwardResult result = formes::ForwardPass(model, canvas.pixels.data());
         QStringList names;
         for (int k = 0; k < model.ClassCount; ++k)
-            names << main_.entryText(formes::ListKind::Classes, k);
+            names << bench_.entryText(formes::ListKind::Classes, k);
         // A runner-up left over from a larger class list, or the winner itself, marks
         // no second row, as in the results list.
         const bool runnerUpShown = result.runnerUp >= 0 && result.runnerUp < model.ClassCount &&
@@ -270,15 +270,15 @@ void DrawingView::showOutputs() {
 }
 
 bool DrawingView::selectedEntry(formes::ListKind& list, int& index) const {
-    const auto chosen = main_.chosenEntry();
+    const auto chosen = bench_.chosenEntry();
     if (!chosen) return false;
     list = chosen->list;
     index = chosen->index;
-    return index >= 0 && index < main_.model().Count(list);
+    return index >= 0 && index < bench_.model().Count(list);
 }
 
 void DrawingView::updateActions() {
-    const bool free = !main_.autoLearningRunning();
+    const bool free = !bench_.autoLearningRunning();
     addToShapes_->setEnabled(free);
     addToClasses_->setEnabled(free);
     formes::ListKind list;
@@ -290,7 +290,7 @@ void DrawingView::copySelectedEntry() {
     formes::ListKind list;
     int index;
     if (!selectedEntry(list, index)) return;
-    const formes::AnnModel& model = main_.model();
+    const formes::AnnModel& model = bench_.model();
     formes::GreyCanvas canvas(model.ShapeWidth, model.ShapeHeight);
     const std::uint8_t* image = model.Image(list, index);
     std::copy(image, image + model.PixelCount(), canvas.pixels.begin());
@@ -299,9 +299,9 @@ void DrawingView::copySelectedEntry() {
 }
 
 void DrawingView::chooseFolder() {
-    guarded(this, main_.platform(), [this] {
+    guarded(this, bench_.platform(), [this] {
         const QString chosen =
-            main_.platform().chooseFolder(this, folder_.isEmpty() ? QDir::homePath() : folder_);
+            bench_.platform().chooseFolder(this, folder_.isEmpty() ? QDir::homePath() : folder_);
         if (chosen.isEmpty()) return;
         folder_ = QDir(chosen).absolutePath();
         folderLabel_->setText(QStringLiteral("dossier : ") + QDir::toNativeSeparators(folder_));
@@ -316,9 +316,9 @@ bool DrawingView::askFolder() {
 }
 
 void DrawingView::addDrawing(formes::ListKind list) {
-    Platform& platform = main_.platform();
+    Platform& platform = bench_.platform();
     guarded(this, platform, [&] {
-        if (main_.autoLearningRunning()) return;
+        if (bench_.autoLearningRunning()) return;
         const QString name = name_->text().trimmed();
         if (!IsFileName(name)) {
             platform.showMessage(this, QStringLiteral("nom de fichier invalide"));
@@ -341,10 +341,10 @@ void DrawingView::addDrawing(formes::ListKind list) {
         }
         const QString path = QFile::decodeName(written.path.c_str());
         writtenLabel_->setText(QStringLiteral("écrit : ") + QFileInfo(path).fileName());
-        const int added = main_.model().Count(list);
-        main_.addFiles(list, {path});
+        const int added = bench_.model().Count(list);
+        bench_.addFiles(list, {path});
         // The new entry is then selected as a click on it selects it: recognised,
         // its outputs in the results list, "apprendre" learning it.
-        if (main_.model().Count(list) > added) main_.selectEntry(list, added);
+        if (bench_.model().Count(list) > added) bench_.selectEntry(list, added);
     });
 }

@@ -18,12 +18,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
-class TF;
+class Workbench;
 
 class DrawingView : public QWidget, public ExportableView {
     Q_OBJECT
   public:
-    explicit DrawingView(TF& mainWindow, QWidget* parent = nullptr);
+    explicit DrawingView(Workbench& bench, QWidget* parent = nullptr);
 
     DrawingPad* pad() const { return pad_; }
     OutputBars* bars() const { return bars_; }
@@ -55,7 +55,7 @@ class DrawingView : public QWidget, public ExportableView {
     void chooseFolder();
     bool askFolder();
 
-    TF& main_;
+    Workbench& bench_;
     DrawingPad* pad_ = nullptr;
     OutputBars* bars_ = nullptr;
     QSpinBox* inkLevel_ = nullptr;

@@ -7,7 +7,7 @@
 #include "analysis_colours.h"
 #include "analysis_pictures.h"
 #include "errors.h"
-#include "main_window.h"
+#include "workbench.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ constexpr int kLeastCaptionRoom = 120;  // a picture's column, when the row has 
 
 }  // namespace
 
-ExplanationView::ExplanationView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
+ExplanationView::ExplanationView(Workbench& bench, QWidget* parent) : AnalysisView(bench, parent) {
     auto* layout = new QVBoxLayout(this);
     title_ = new QLabel(this);
     title_->setObjectName(QStringLiteral("lbExplained"));
@@ -49,7 +49,7 @@ ExplanationView::ExplanationView(TF& main, QWidget* parent) : AnalysisView(main,
     layout->addStretch(1);
     layout->addLayout(makeButtonRow());
 
-    connect(&main, &TF::entrySelected, this, &ExplanationView::entrySelected);
+    connect(&bench, &Workbench::entrySelected, this, &ExplanationView::entrySelected);
 }
 
 void ExplanationView::entrySelected(formes::ListKind, int) {
@@ -61,7 +61,7 @@ void ExplanationView::refresh() {
     const SnapshotPtr s = snapshot();
     // The entry selected in the main window, as it stands now.
     index_ = -1;
-    if (const auto chosen = main_.chosenEntry()) {
+    if (const auto chosen = bench_.chosenEntry()) {
         list_ = chosen->list;
         index_ = chosen->index;
     }

@@ -12,7 +12,7 @@ class ExplanationPictures;
 class ExplanationView : public AnalysisView {
     Q_OBJECT
   public:
-    explicit ExplanationView(TF& main, QWidget* parent = nullptr);
+    explicit ExplanationView(Workbench& bench, QWidget* parent = nullptr);
 
     QImage picture() const override;
     QList<QStringList> table() const override;

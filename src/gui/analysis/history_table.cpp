@@ -3,7 +3,7 @@
 #include <QDateTime>
 #include <QFont>
 
-#include "main_window.h"
+#include "workbench.h"
 
 namespace {
 
@@ -29,8 +29,8 @@ QString TimeText(formes::HistoryClock::time_point time) {
 
 }  // namespace
 
-HistoryTable::HistoryTable(const TF& mainWindow, QObject* parent)
-    : QAbstractTableModel(parent), main_(mainWindow), rows_(int(mainWindow.history().size())) {}
+HistoryTable::HistoryTable(const Workbench& bench, QObject* parent)
+    : QAbstractTableModel(parent), bench_(bench), rows_(int(bench.history().size())) {}
 
 int HistoryTable::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : rows_; }
 
@@ -39,7 +39,7 @@ int HistoryTable::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant HistoryTable::data(const QModelIndex& index, int role) const {
-    const formes::History& history = main_.history();
+    const formes::History& history = bench_.history();
     if (!index.isValid() || std::size_t(index.row()) >= history.size()) return {};
     const std::size_t row = std::size_t(index.row());
     const bool current = row == history.current();
@@ -65,7 +65,7 @@ QVariant HistoryTable::data(const QModelIndex& index, int role) const {
             return TimeText(point.time);
         default:
             // The current point's state is the main window itself.
-            return Figure(current ? main_.shownState().figures : point.state->figures,
+            return Figure(current ? bench_.shownState().figures : point.state->figures,
                           index.column());
     }
 }
@@ -92,11 +92,11 @@ QVariant HistoryTable::headerData(int section, Qt::Orientation orientation, int 
 
 void HistoryTable::reload() {
     beginResetModel();
-    rows_ = int(main_.history().size());
+    rows_ = int(bench_.history().size());
     endResetModel();
 }
 
 void HistoryTable::refreshCurrent() {
-    const int row = int(main_.history().current());
+    const int row = int(bench_.history().current());
     if (row < rows_) emit dataChanged(index(row, 0), index(row, ColumnCount - 1));
 }

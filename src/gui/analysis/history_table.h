@@ -6,14 +6,14 @@
 
 #include <QAbstractTableModel>
 
-class TF;
+class Workbench;
 
 class HistoryTable : public QAbstractTableModel {
     Q_OBJECT
   public:
     enum Column { Mark, What, When, Winning, Gap, RunnerUpGap, RunnerUpGapMin, ColumnCount };
 
-    explicit HistoryTable(const TF& mainWindow, QObject* parent = nullptr);
+    explicit HistoryTable(const Workbench& bench, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -26,6 +26,6 @@ class HistoryTable : public QAbstractTableModel {
     void refreshCurrent();
 
   private:
-    const TF& main_;
+    const Workbench& bench_;
     int rows_ = 0;
 };

@@ -12,7 +12,7 @@
 #include "enter_key.h"
 #include "guarded.h"
 #include "history_table.h"
-#include "main_window.h"
+#include "workbench.h"
 
 namespace {
 
@@ -28,15 +28,15 @@ QString DataSize(std::size_t bytes) {
 
 }  // namespace
 
-HistoryView::HistoryView(TF& mainWindow, QWidget* parent)
-    : QWidget(parent), ExportableView(*this, mainWindow), main_(mainWindow) {
+HistoryView::HistoryView(Workbench& bench, QWidget* parent)
+    : QWidget(parent), ExportableView(*this, bench.platform()), bench_(bench) {
     setObjectName(QStringLiteral("HistoryView"));
     note_ = new QLabel(this);
     note_->setObjectName(QStringLiteral("lbHistoryNote"));
     note_->setWordWrap(true);
     note_->hide();
 
-    rows_ = new HistoryTable(mainWindow, this);
+    rows_ = new HistoryTable(bench, this);
     table_ = new QTableView(this);
     table_->setObjectName(QStringLiteral("tableHistory"));
     table_->setModel(rows_);
@@ -83,18 +83,18 @@ HistoryView::HistoryView(TF& mainWindow, QWidget* parent)
     layout->addWidget(memory_, 0, Qt::AlignRight);
     layout->addLayout(buttons);
 
-    connect(undo_, &QPushButton::clicked, this, [this] { act([this] { main_.undoChange(); }); });
-    connect(redo_, &QPushButton::clicked, this, [this] { act([this] { main_.redoChange(); }); });
+    connect(undo_, &QPushButton::clicked, this, [this] { act([this] { bench_.undoChange(); }); });
+    connect(redo_, &QPushButton::clicked, this, [this] { act([this] { bench_.redoChange(); }); });
     connect(jump_, &QPushButton::clicked, this, &HistoryView::jumpToSelected);
     connect(table_, &QTableView::doubleClicked, this, &HistoryView::jumpToSelected);
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &HistoryView::updateActions);
 
-    connect(&main_, &TF::historyChanged, this, &HistoryView::reload);
+    connect(&bench_, &Workbench::historyChanged, this, &HistoryView::reload);
     // The current point's figures are the main window's: they change with it.
-    connect(&main_, &TF::networkChanged, this, [this] { rows_->refreshCurrent(); });
-    connect(&main_, &TF::autoRunStarted, this, &HistoryView::updateActions);
-    connect(&main_, &TF::autoRunFinished, this, [this] {
+    connect(&bench_, &Workbench::networkChanged, this, [this] { rows_->refreshCurrent(); });
+    connect(&bench_, &Workbench::autoRunStarted, this, &HistoryView::updateActions);
+    connect(&bench_, &Workbench::autoRunFinished, this, [this] {
         rows_->refreshCurrent();
         updateActions();
     });
@@ -103,12 +103,12 @@ HistoryView::HistoryView(TF& mainWindow, QWidget* parent)
 
 template <class Action>
 void HistoryView::act(Action&& action) {
-    guarded(this, main_.platform(), std::forward<Action>(action));
+    guarded(this, bench_.platform(), std::forward<Action>(action));
 }
 
 void HistoryView::jumpToSelected() {
     const int row = selectedRow();
-    if (row >= 0) act([&] { main_.jumpToPoint(std::size_t(row)); });
+    if (row >= 0) act([&] { bench_.jumpToPoint(std::size_t(row)); });
 }
 
 QImage HistoryView::picture() const { return WidgetPicture(*table_); }
@@ -120,8 +120,8 @@ QList<QStringList> HistoryView::table() const {
         QStringList fields{QString::number(row)};
         for (int column = HistoryTable::What; column < HistoryTable::ColumnCount; ++column)
             fields << rows_->index(row, column).data().toString();
-        fields << (std::size_t(row) == main_.history().current() ? QStringLiteral("true")
-                                                                 : QStringLiteral("false"));
+        fields << (std::size_t(row) == bench_.history().current() ? QStringLiteral("true")
+                                                                  : QStringLiteral("false"));
         rows << fields;
     }
     return rows;
@@ -134,7 +134,7 @@ int HistoryView::selectedRow() const {
 
 void HistoryView::reload() {
     rows_->reload();
-    const formes::History& history = main_.history();
+    const formes::History& history = bench_.history();
     if (history.size() > 0) {
         const QModelIndex current = rows_->index(int(history.current()), HistoryTable::What);
         table_->selectionModel()->select(
@@ -156,7 +156,7 @@ void HistoryView::reload() {
 }
 
 void HistoryView::showMemory() {
-    const formes::History& history = main_.history();
+    const formes::History& history = bench_.history();
     QString text = QStringLiteral("mémoire : %1 sur %2")
                        .arg(DataSize(history.bytesUsed()), DataSize(history.cap()));
     if (history.droppedCount() > 0)
@@ -165,8 +165,8 @@ void HistoryView::showMemory() {
 }
 
 void HistoryView::updateActions() {
-    const formes::History& history = main_.history();
-    const bool idle = !main_.autoLearningRunning();
+    const formes::History& history = bench_.history();
+    const bool idle = !bench_.autoLearningRunning();
     const int row = selectedRow();
     undo_->setEnabled(idle && history.canUndo());
     redo_->setEnabled(idle && history.canRedo());

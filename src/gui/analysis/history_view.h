@@ -13,12 +13,12 @@ class HistoryTable;
 class QLabel;
 class QPushButton;
 class QTableView;
-class TF;
+class Workbench;
 
 class HistoryView : public QWidget, public ExportableView {
     Q_OBJECT
   public:
-    explicit HistoryView(TF& mainWindow, QWidget* parent = nullptr);
+    explicit HistoryView(Workbench& bench, QWidget* parent = nullptr);
 
     QTableView* tableView() const { return table_; }
     // The table as shown, and its rows with every point.
@@ -35,7 +35,7 @@ class HistoryView : public QWidget, public ExportableView {
     template <class Action>
     void act(Action&& action);
 
-    TF& main_;
+    Workbench& bench_;
     HistoryTable* rows_ = nullptr;
     QTableView* table_ = nullptr;
     QLabel* note_ = nullptr;

@@ -12,7 +12,7 @@
 
 #include "enter_key.h"
 #include "guarded.h"
-#include "main_window.h"
+#include "workbench.h"
 
 namespace {
 
@@ -111,7 +111,7 @@ QVariant MarginsModel::data(const QModelIndex& index, int role) const {
     }
 }
 
-MarginsView::MarginsView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
+MarginsView::MarginsView(Workbench& bench, QWidget* parent) : AnalysisView(bench, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* intro = new QLabel(
         QStringLiteral("La marge est l'écart entre la sortie de la gagnante et celle de la 2e. "
@@ -147,11 +147,11 @@ MarginsView::MarginsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
 
     connect(wrongOnly_, &QCheckBox::toggled, this, [filter](bool on) { filter->setWrongOnly(on); });
     connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-        guarded(this, main_.platform(), [&] { rowClicked(index); });
+        guarded(this, bench_.platform(), [&] { rowClicked(index); });
     });
     OnEnterKey(view_, [this] {
         const QModelIndex current = view_->currentIndex();
-        if (current.isValid()) guarded(this, main_.platform(), [&] { rowClicked(current); });
+        if (current.isValid()) guarded(this, bench_.platform(), [&] { rowClicked(current); });
     });
 }
 
@@ -184,7 +184,7 @@ void MarginsView::refresh() {
 
 void MarginsView::rowClicked(const QModelIndex& index) {
     const formes::EntryVerdict* entry = model_->entryAt(sorted_->mapToSource(index).row());
-    if (entry) main_.selectEntry(entry->list, entry->index);
+    if (entry) bench_.selectEntry(entry->list, entry->index);
 }
 
 QImage MarginsView::picture() const { return WidgetPicture(*view_); }

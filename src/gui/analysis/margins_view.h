@@ -34,7 +34,7 @@ class MarginsModel : public QAbstractTableModel {
 class MarginsView : public AnalysisView {
     Q_OBJECT
   public:
-    explicit MarginsView(TF& main, QWidget* parent = nullptr);
+    explicit MarginsView(Workbench& bench, QWidget* parent = nullptr);
 
     QImage picture() const override;
     QList<QStringList> table() const override;

@@ -12,8 +12,8 @@
 #include <QVBoxLayout>
 
 #include "guarded.h"
-#include "main_window.h"
 #include "repeated_runs.h"
+#include "workbench.h"
 
 namespace {
 
@@ -24,8 +24,8 @@ enum Column { kSeed, kLearnings, kRecognitions, kEnd, kWinning, kGap, kRunnerUp,
 
 }  // namespace
 
-RepeatView::RepeatView(TF& mainWindow, QWidget* parent)
-    : QWidget(parent), ExportableView(*this, mainWindow), main_(mainWindow) {
+RepeatView::RepeatView(Workbench& bench, QWidget* parent)
+    : QWidget(parent), ExportableView(*this, bench.platform()), bench_(bench) {
     setObjectName(QStringLiteral("RepeatView"));
     runs_ = new QSpinBox;
     runs_->setObjectName(QStringLiteral("sbRepeatRuns"));
@@ -93,13 +93,13 @@ RepeatView::RepeatView(TF& mainWindow, QWidget* parent)
     layout->addLayout(bottom);
 
     connect(repeat_, &QPushButton::clicked, this,
-            [this] { guarded(this, main_.platform(), [&] { repeatClicked(); }); });
+            [this] { guarded(this, bench_.platform(), [&] { repeatClicked(); }); });
     connect(keep_, &QPushButton::clicked, this,
-            [this] { guarded(this, main_.platform(), [&] { keepClicked(); }); });
+            [this] { guarded(this, bench_.platform(), [&] { keepClicked(); }); });
     connect(table_, &QTableWidget::itemSelectionChanged, this, [this] { updateActions(); });
-    connect(&main_, &TF::networkChanged, this, [this] { updateActions(); });
-    connect(&main_, &TF::autoRunStarted, this, [this] { updateActions(); });
-    connect(&main_, &TF::autoRunFinished, this, [this] { updateActions(); });
+    connect(&bench_, &Workbench::networkChanged, this, [this] { updateActions(); });
+    connect(&bench_, &Workbench::autoRunStarted, this, [this] { updateActions(); });
+    connect(&bench_, &Workbench::autoRunFinished, this, [this] { updateActions(); });
     updateActions();
 }
 
@@ -129,15 +129,15 @@ void RepeatView::repeatClicked() {
         cancel_ = true;  // the runs under way stop at their next step
         return;
     }
-    const formes::AnnModel& model = main_.model();
+    const formes::AnnModel& model = bench_.model();
     if (model.ClassCount == 0) return;
     // The fields are read now, as a run of "apprentissage auto" reads them.
-    interval_ = main_.initInterval();
+    interval_ = bench_.initInterval();
     options_ = formes::RepeatedRunsOptions{};
-    options_.run = main_.autoRunOptions();
+    options_.run = bench_.autoRunOptions();
     options_.includeShapesInEvaluation = options_.run.includeShapes;
     options_.maxSteps = stepCap_->value();
-    continuity_ = main_.continuity();
+    continuity_ = bench_.continuity();
     copy_ = model;
     start(Job::Batch, std::uint32_t(firstSeed_->value()), runs_->value());
 }
@@ -178,7 +178,7 @@ void RepeatView::start(Job job, std::uint32_t firstSeed, std::int32_t runs) {
     callbacks.cancel = &cancel_;
     // The runs take a pool of their own, of the window's count: on the window's pool
     // they would hold up every recognition of the window until the last run ends.
-    const int threads = main_.pool().Threads();
+    const int threads = bench_.pool().Threads();
     worker_ = std::thread([this, job, options, callbacks, threads] {
         std::shared_ptr<formes::RepeatedRunsResult> result;
         std::exception_ptr error;
@@ -201,15 +201,15 @@ void RepeatView::finished(Job job, std::shared_ptr<formes::RepeatedRunsResult> r
     worker_.join();
     repeat_->setText(kRepeatCaption);
     updateActions();
-    guarded(this, main_.platform(), [&] {
+    guarded(this, bench_.platform(), [&] {
         if (error) std::rethrow_exception(error);
         if (job == Job::Batch) {
             shown_ = std::move(*result);
             showResult(*shown_);
         } else if (!result->runs.empty()) {
             const formes::RepeatedRun& run = result->runs.front();
-            main_.keepRepeatedRun(copy_, run.weights,
-                                  QStringLiteral("répéter : graine %1").arg(run.seed));
+            bench_.keepRepeatedRun(copy_, run.weights,
+                                   QStringLiteral("répéter : graine %1").arg(run.seed));
         }
     });
     updateActions();
@@ -254,7 +254,7 @@ void RepeatView::showResult(const formes::RepeatedRunsResult& result) {
 
 void RepeatView::updateActions() {
     const bool idle = !busy();
-    repeat_->setEnabled(!idle || (main_.model().ClassCount > 0 && !main_.autoLearningRunning()));
-    keep_->setEnabled(idle && shown_ && table_->currentRow() >= 0 && !main_.autoLearningRunning());
+    repeat_->setEnabled(!idle || (bench_.model().ClassCount > 0 && !bench_.autoLearningRunning()));
+    keep_->setEnabled(idle && shown_ && table_->currentRow() >= 0 && !bench_.autoLearningRunning());
     for (QSpinBox* box : {runs_, firstSeed_, stepCap_}) box->setEnabled(idle);
 }

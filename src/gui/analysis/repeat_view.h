@@ -21,12 +21,12 @@ class QProgressBar;
 class QPushButton;
 class QSpinBox;
 class QTableWidget;
-class TF;
+class Workbench;
 
 class RepeatView : public QWidget, public ExportableView {
     Q_OBJECT
   public:
-    explicit RepeatView(TF& mainWindow, QWidget* parent = nullptr);
+    explicit RepeatView(Workbench& bench, QWidget* parent = nullptr);
     ~RepeatView() override;  // cancels and waits for the runs under way
 
     QSpinBox* runsBox() const { return runs_; }
@@ -53,7 +53,7 @@ class RepeatView : public QWidget, public ExportableView {
     void showResult(const formes::RepeatedRunsResult& result);
     void updateActions();
 
-    TF& main_;
+    Workbench& bench_;
     QSpinBox* runs_ = nullptr;
     QSpinBox* firstSeed_ = nullptr;
     QSpinBox* stepCap_ = nullptr;

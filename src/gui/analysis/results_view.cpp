@@ -18,7 +18,7 @@
 #include "enter_key.h"
 #include "flow_layout.h"
 #include "guarded.h"
-#include "main_window.h"
+#include "workbench.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignR
 
 }  // namespace
 
-ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
+ResultsView::ResultsView(Workbench& bench, QWidget* parent) : AnalysisView(bench, parent) {
     auto* layout = new QVBoxLayout(this);
 
     auto* ratesBox = new QGroupBox(QStringLiteral("Taux de reconnaissance"), this);
@@ -138,9 +138,9 @@ ResultsView::ResultsView(TF& main, QWidget* parent) : AnalysisView(main, parent)
     connect(set_, &QComboBox::currentIndexChanged, this, [this] { refresh(); });
     connect(matrix_, &ConfusionMatrixWidget::cellClicked, this, &ResultsView::showCell);
     connect(thumbnails_, &QListWidget::itemClicked, this,
-            [this] { guarded(this, main_.platform(), [&] { thumbnailClicked(); }); });
+            [this] { guarded(this, bench_.platform(), [&] { thumbnailClicked(); }); });
     OnEnterKey(thumbnails_,
-               [this] { guarded(this, main_.platform(), [&] { thumbnailClicked(); }); });
+               [this] { guarded(this, bench_.platform(), [&] { thumbnailClicked(); }); });
 }
 
 formes::EntrySet ResultsView::entrySet() const {
@@ -278,8 +278,8 @@ void ResultsView::showCell(int expected, int winner) {
 void ResultsView::thumbnailClicked() {
     const QListWidgetItem* item = thumbnails_->currentItem();
     if (!item) return;
-    main_.selectEntry(formes::ListKind(item->data(kListRole).toInt()),
-                      item->data(kIndexRole).toInt());
+    bench_.selectEntry(formes::ListKind(item->data(kListRole).toInt()),
+                       item->data(kIndexRole).toInt());
 }
 
 QImage ResultsView::picture() const { return WidgetPicture(*matrix_); }

@@ -16,7 +16,7 @@ class QTableWidget;
 class ResultsView : public AnalysisView {
     Q_OBJECT
   public:
-    explicit ResultsView(TF& main, QWidget* parent = nullptr);
+    explicit ResultsView(Workbench& bench, QWidget* parent = nullptr);
 
     QImage picture() const override;
     QList<QStringList> table() const override;

@@ -12,11 +12,11 @@
 
 #include "csv_table.h"
 #include "guarded.h"
-#include "main_window.h"
 #include "platform/platform.h"
 #include "regular_file.h"
 
-ExportableView::ExportableView(QWidget& widget, TF& main) : widget_(widget), window_(main) {}
+ExportableView::ExportableView(QWidget& widget, Platform& platform)
+    : widget_(widget), platform_(platform) {}
 
 void ExportableView::addExportButtons(QHBoxLayout* row) {
     auto* png = new QPushButton(QStringLiteral("exporter l'image…"), &widget_);
@@ -24,9 +24,9 @@ void ExportableView::addExportButtons(QHBoxLayout* row) {
     auto* csv = new QPushButton(QStringLiteral("exporter le tableau…"), &widget_);
     csv->setObjectName(QStringLiteral("btnExportCsv"));
     QObject::connect(png, &QPushButton::clicked, &widget_,
-                     [this] { guarded(&widget_, window_.platform(), [&] { exportPicture(); }); });
+                     [this] { guarded(&widget_, platform_, [&] { exportPicture(); }); });
     QObject::connect(csv, &QPushButton::clicked, &widget_,
-                     [this] { guarded(&widget_, window_.platform(), [&] { exportTable(); }); });
+                     [this] { guarded(&widget_, platform_, [&] { exportTable(); }); });
     row->addWidget(png);
     row->addWidget(csv);
 }
@@ -51,7 +51,7 @@ bool ExportableView::exportFile(const QString& filter, const QString& suffix,
     SaveFileRequest request;
     request.filters = {{filter, QStringLiteral("*.") + suffix}};
     request.defaultSuffix = suffix;
-    const QString file = window_.platform().saveFile(&widget_, request);
+    const QString file = platform_.saveFile(&widget_, request);
     if (file.isEmpty()) return false;
     // Written as networks are: the old file or the whole new one, never a part, and
     // the system's reason when it fails (a full disk is not a read-only folder).
@@ -61,7 +61,7 @@ bool ExportableView::exportFile(const QString& filter, const QString& suffix,
         !formes::ReplaceRegularFile(
             path, std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
                             std::size_t(bytes.size()))))
-        window_.platform().showMessage(
+        platform_.showMessage(
             &widget_, QString::fromUtf8(formes::WriteRefusal(path, bytes.isEmpty() ? 0 : errno)));
     return true;
 }

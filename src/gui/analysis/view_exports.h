@@ -16,12 +16,12 @@ struct CsvDialect;
 
 class QHBoxLayout;
 class QWidget;
-class TF;
+class Platform;
 
 class ExportableView {
   public:
     // `widget` is the view itself, which owns the buttons and the dialogs.
-    ExportableView(QWidget& widget, TF& main);
+    ExportableView(QWidget& widget, Platform& platform);
     virtual ~ExportableView() = default;
     ExportableView(const ExportableView&) = delete;
     ExportableView& operator=(const ExportableView&) = delete;
@@ -47,7 +47,7 @@ class ExportableView {
                     const std::function<QByteArray()>& contents);
 
     QWidget& widget_;
-    TF& window_;
+    Platform& platform_;
 };
 
 // What `widget` shows, drawn on `background`: the picture most views export.

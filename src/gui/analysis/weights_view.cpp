@@ -22,7 +22,7 @@ constexpr int kGap = 12;
 
 }  // namespace
 
-WeightsView::WeightsView(TF& main, QWidget* parent) : AnalysisView(main, parent) {
+WeightsView::WeightsView(Workbench& bench, QWidget* parent) : AnalysisView(bench, parent) {
     auto* layout = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     auto* scaleLabel = new QLabel(QStringLiteral("Échelle des couleurs :"), this);

@@ -14,7 +14,7 @@ class WeightTiles;
 class WeightsView : public AnalysisView {
     Q_OBJECT
   public:
-    explicit WeightsView(TF& main, QWidget* parent = nullptr);
+    explicit WeightsView(Workbench& bench, QWidget* parent = nullptr);
 
     QImage picture() const override;
     QList<QStringList> table() const override;
