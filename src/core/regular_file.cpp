@@ -216,12 +216,6 @@ std::optional<std::uint64_t> RegularFileReader::Size() const {
     return std::uint64_t(status.st_size);
 }
 
-std::FILE* RegularFileReader::ReleaseToStream() {
-    std::FILE* stream = fdopen(fd_, "rb");
-    if (stream != nullptr) fd_ = -1;
-    return stream;
-}
-
 bool ReplaceRegularFile(const std::string& path, std::span<const std::uint8_t> bytes) {
     const std::optional<Target> target = TargetOf(path);
     if (!target) return false;

@@ -7,7 +7,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <functional>
 #include <optional>
 #include <span>
@@ -37,10 +36,6 @@ class RegularFileReader {
 
     // The file's size when it was opened or now; nothing when the system cannot say.
     std::optional<std::uint64_t> Size() const;
-
-    // The file as a C stream at its current position, for a library that reads one;
-    // the reader no longer owns it. Null, with the reader unchanged, on failure.
-    std::FILE* ReleaseToStream();
 
   private:
     explicit RegularFileReader(int fd) : fd_(fd) {}

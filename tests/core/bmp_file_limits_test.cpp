@@ -1,25 +1,20 @@
 // What reading a BMP file costs follows its picture, not the file's size: sparse
 // files whose pixels or RLE stream lie behind gigabytes, or that claim far more than
-// they hold, are read in a child process whose address space is bounded, so that a
-// reader that loads what it does not need fails there instead of filling memory.
+// they hold, are read in a child process whose address space is bounded
+// (bounded_read.h).
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
-#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
-#include "address_space.h"
 #include "bmp/bmp_reader.h"
 #include "bmp_writer.h"
+#include "bounded_read.h"
 #include "errors.h"
 #include "test_files.h"
 
@@ -38,70 +33,23 @@ constexpr std::int32_t kNoLimit = std::numeric_limits<std::int32_t>::max();
 // sizes, far more than their pictures need.
 constexpr std::uint64_t kHeadroom = 24 * kMiB;
 
-// Runs `readPicture` in a child whose address space may grow by kHeadroom only; returns
-// what it returned, or how the child ended.
-std::string InBoundedChild(const std::function<std::string()>& readPicture) {
-    int fds[2];
-    if (pipe(fds) != 0) return "no pipe";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(fds[0]);
-        if (testing::kAddressSpaceCanBeBounded) testing::BoundAddressSpace(kHeadroom);
-        std::string outcome;
-        try {
-            outcome = readPicture();
-        } catch (const BitmapError& e) {
-            outcome = e.what();
-        } catch (const std::exception& e) {
-            outcome = std::string("other: ") + e.what();
-        }
-        const ssize_t written = write(fds[1], outcome.data(), outcome.size());
-        _exit(written == ssize_t(outcome.size()) ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string outcome;
-    char buffer[256];
-    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;) outcome.append(buffer, n);
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "child failed: " + outcome;
-    return outcome;
-}
-
-// A short text for a decoded picture, so that the child can hand it back: its size
-// and a hash of its pixels.
-std::string Described(const RgbImage& image) {
-    std::uint64_t hash = 14695981039346656037u;  // FNV-1a
-    for (const std::uint8_t byte : image.rgb) hash = (hash ^ byte) * 1099511628211u;
-    return std::to_string(image.width) + "x" + std::to_string(image.height) + " " +
-           std::to_string(hash);
-}
-
 class BmpFileLimits : public ::testing::Test {
   protected:
     // The file holds `bytes` at its start and `tail` at byte `at`, and is `size`
     // bytes long; what lies between is a hole that takes no disk space.
     void WriteSparse(const std::vector<std::uint8_t>& bytes, std::uint64_t size,
                      std::uint64_t at = 0, const std::vector<std::uint8_t>& tail = {}) {
-        {
-            std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-            out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            if (!tail.empty()) {
-                out.seekp(std::streamoff(at));
-                out.write(reinterpret_cast<const char*>(tail.data()), std::streamsize(tail.size()));
-            }
-        }
-        fs::resize_file(path_, size);
+        testing::WriteSparse(path_, size, {{0, bytes}, {at, tail}});
     }
 
     std::string ReadInChild(std::int32_t maxSide = 160) {
         const std::string path = path_;
-        return InBoundedChild([path, maxSide] { return Described(ReadBmpFile(path, maxSide)); });
+        return testing::InBoundedChild(
+            kHeadroom, [path, maxSide] { return testing::Described(ReadBmpFile(path, maxSide)); });
     }
 
     static std::string FromMemory(const std::vector<std::uint8_t>& bytes) {
-        return Described(ReadBmp(bytes.data(), bytes.size(), "memory", 160));
+        return testing::Described(ReadBmp(bytes.data(), bytes.size(), "memory", 160));
     }
 
     testing::TempFolder folder_;

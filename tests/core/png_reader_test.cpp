@@ -189,6 +189,15 @@ std::vector<std::uint8_t> CutAt(std::vector<std::uint8_t> png, std::size_t size)
     return png;
 }
 
+// The file with `type`'s chunk of a few bytes put in front of the chunk at `at`.
+std::vector<std::uint8_t> WithChunkBefore(std::vector<std::uint8_t> png, std::size_t at,
+                                          const char* type) {
+    std::vector<std::uint8_t> chunk;
+    testing::AppendChunk(chunk, type, {1, 2, 3});
+    png.insert(png.begin() + std::ptrdiff_t(at), chunk.begin(), chunk.end());
+    return png;
+}
+
 const Damage kDamages[] = {
     {"TruncatedInTheSignature", [](auto png) { return CutAt(png, 12); }, "données tronquées"},
     {"TruncatedInTheHeader", [](auto png) { return CutAt(png, 20); }, "données tronquées"},
@@ -218,6 +227,10 @@ const Damage kDamages[] = {
          return png;
      },
      "données d'image compressées invalides (IDAT: "},
+    {"UnknownCriticalChunk",
+     [](auto png) { return WithChunkBefore(png, testing::FindChunk(png, "IDAT"), "CRIT"); },
+     "bloc critique inconnu CRIT"},
+    {"HeaderNotFirst", [](auto png) { return WithChunkBefore(png, 8, "tEXt"); }, "en-tête absent"},
     {"ZeroWidth", [](auto png) { return WithSize(png, 0, 7); }, "en-tête invalide"},
     {"WiderThanPngAllows", [](auto png) { return WithSize(png, 0x80000000u, 7); },
      "dimension hors des limites du format"},
@@ -261,9 +274,17 @@ TEST_F(PngTest, HugeHeadersAreSizedWithoutDecoding) {
     EXPECT_THROW(ReadPngFile(path, 30000), BitmapError);
 }
 
-// A grey picture of 16 x 16 pixels of level 77, its zlib stream going on with
-// `extraZeros` bytes of zeros after the rows (which compress a thousandfold).
-std::vector<std::uint8_t> GreyWithLongStream(std::size_t extraZeros) {
+// What the zlib stream holds after the rows of a picture.
+enum class Tail {
+    None,
+    Zeros,         // zeros, then the stream's end
+    ZerosUnended,  // zeros, and the stream never ends
+    NotDeflate,    // bytes no inflater can decode, then the chunk's end
+};
+
+// A grey picture of 16 x 16 pixels of level 77, its zlib stream going on after the
+// rows with `tailBytes` bytes as `tail` says (zeros compress a thousandfold).
+std::vector<std::uint8_t> GreyWithLongStream(Tail tail, std::size_t tailBytes) {
     std::vector<std::uint8_t> raw;
     for (int y = 0; y < 16; ++y) {
         raw.push_back(0);  // no filter
@@ -271,23 +292,28 @@ std::vector<std::uint8_t> GreyWithLongStream(std::size_t extraZeros) {
     }
     z_stream z{};
     EXPECT_EQ(deflateInit(&z, 9), Z_OK);
-    std::vector<std::uint8_t> compressed(raw.size() + extraZeros / 500 + 4096);
+    std::vector<std::uint8_t> compressed(raw.size() + tailBytes / 500 + 4096);
     z.next_out = compressed.data();
     z.avail_out = uInt(compressed.size());
     z.next_in = raw.data();
     z.avail_in = uInt(raw.size());
-    EXPECT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
+    // Flushed, so that the rows are whole before the tail starts.
+    EXPECT_EQ(deflate(&z, Z_SYNC_FLUSH), Z_OK);
     const std::vector<std::uint8_t> zeros(1 << 20, 0);
-    for (std::size_t left = extraZeros; left > 0;) {
+    const bool zeroTail = tail == Tail::Zeros || tail == Tail::ZerosUnended;
+    for (std::size_t left = zeroTail ? tailBytes : 0; left > 0;) {
         const std::size_t n = std::min(left, zeros.size());
         z.next_in = const_cast<std::uint8_t*>(zeros.data());
         z.avail_in = uInt(n);
         EXPECT_EQ(deflate(&z, Z_NO_FLUSH), Z_OK);
         left -= n;
     }
-    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    EXPECT_EQ(deflate(&z, tail == Tail::ZerosUnended ? Z_SYNC_FLUSH : Z_FINISH),
+              tail == Tail::ZerosUnended ? Z_OK : Z_STREAM_END);
     compressed.resize(z.total_out);
     deflateEnd(&z);
+    // A block of the reserved type 3: an inflater stops at its first bits.
+    if (tail == Tail::NotDeflate) compressed.insert(compressed.end(), tailBytes, 0xff);
 
     std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
     testing::AppendChunk(png, "IHDR", {0, 0, 0, 16, 0, 0, 0, 16, 8, 0, 0, 0, 0});
@@ -296,17 +322,27 @@ std::vector<std::uint8_t> GreyWithLongStream(std::size_t extraZeros) {
     return png;
 }
 
-// libpng inflates the whole stream at the end of the last row: image data far
-// longer than its rows can need is refused before, however little it weighs on disk.
-TEST_F(PngTest, ImageDataFarLongerThanTheRowsIsRefused) {
+// Nothing after the last row can change a pixel: the stream is not inflated past
+// it, so a stream that goes on with megabytes of zeros costs nothing, whether it
+// ends or not, and neither does one that goes on with bytes that are not deflate.
+// Compressed data far longer than the rows can need is refused before, however
+// little it weighs on disk.
+TEST_F(PngTest, TheStreamIsInflatedUpToTheLastRowOnly) {
     const struct {
-        std::size_t extraZeros;
+        Tail tail;
+        std::size_t tailBytes;
         bool read;
-    } cases[] = {{0, true}, {1 << 20, true}, {std::size_t(96) << 20, false}};
+    } cases[] = {
+        {Tail::None, 0, true},
+        {Tail::Zeros, 1 << 20, true},
+        {Tail::ZerosUnended, 1 << 20, true},
+        {Tail::NotDeflate, 100, true},
+        {Tail::Zeros, std::size_t(96) << 20, false},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.extraZeros);
+        SCOPED_TRACE(::testing::Message() << int(c.tail) << " " << c.tailBytes);
         const std::string path = Path("long.png");
-        testing::WriteBytes(path, GreyWithLongStream(c.extraZeros));
+        testing::WriteBytes(path, GreyWithLongStream(c.tail, c.tailBytes));
         try {
             const RgbImage image = ReadPngFile(path, 160);
             EXPECT_TRUE(c.read);
@@ -319,9 +355,10 @@ TEST_F(PngTest, ImageDataFarLongerThanTheRowsIsRefused) {
     }
 }
 
-// The budget leaves room for what encoders write: the largest picture in the
-// largest format, of noise that does not compress.
-TEST_F(PngTest, TheLargestIncompressiblePictureIsRead) {
+// The largest picture in the largest format, of noise that does not compress: the
+// budget leaves room for what encoders write, and counts the image data, not the
+// frames of its chunks, which may be as small as one byte each.
+TEST_F(PngTest, TheLargestIncompressiblePictureIsReadInChunksOfAnySize) {
     PngPicture p;
     p.width = p.height = 160;
     p.colourType = PNG_COLOR_TYPE_RGB_ALPHA;
@@ -331,7 +368,15 @@ TEST_F(PngTest, TheLargestIncompressiblePictureIsRead) {
     const std::string path = Path("noise.png");
     ASSERT_TRUE(testing::WritePng(path, p));
     EXPECT_GT(fs::file_size(path), std::uintmax_t(160 * 160 * 8));
-    EXPECT_EQ(ReadPngFile(path, 160).rgb.size(), std::size_t(160 * 160 * 3));
+    const RgbImage whole = ReadPngFile(path, 160);
+    EXPECT_EQ(whole.rgb, ExpectedRgb(p));
+
+    const std::vector<std::uint8_t> bytes = testing::ReadBytes(path);
+    for (const std::size_t chunkSize : {1, 2, 4, 8192}) {
+        SCOPED_TRACE(chunkSize);
+        testing::WriteBytes(path, testing::WithImageDataIn(bytes, chunkSize));
+        EXPECT_EQ(ReadPngFile(path, 160).rgb, whole.rgb);
+    }
 }
 
 TEST_F(PngTest, MissingFileIsRejected) {

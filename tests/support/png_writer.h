@@ -153,4 +153,29 @@ inline void AppendChunk(std::vector<std::uint8_t>& png, const char* type,
     FixCrc(png, at);
 }
 
+// The file with its image data in chunks of `size` bytes each (the last one
+// shorter), as streaming encoders may write it; the other chunks as they were.
+inline std::vector<std::uint8_t> WithImageDataIn(const std::vector<std::uint8_t>& png,
+                                                 std::size_t size) {
+    std::vector<std::uint8_t> before(png.begin(), png.begin() + 8), data, after;
+    for (std::size_t at = 8; at + 12 <= png.size();) {
+        const std::size_t length = BigEndian32(&png[at]);
+        const auto chunk = png.begin() + std::ptrdiff_t(at);
+        if (std::equal(chunk + 4, chunk + 8, "IDAT")) {
+            data.insert(data.end(), chunk + 8, chunk + 8 + std::ptrdiff_t(length));
+        } else {
+            std::vector<std::uint8_t>& to = data.empty() ? before : after;
+            to.insert(to.end(), chunk, chunk + 12 + std::ptrdiff_t(length));
+        }
+        at += 12 + length;
+    }
+    for (std::size_t at = 0; at < data.size(); at += size) {
+        const auto from = data.begin() + std::ptrdiff_t(at);
+        AppendChunk(before, "IDAT",
+                    {from, from + std::ptrdiff_t(std::min(size, data.size() - at))});
+    }
+    before.insert(before.end(), after.begin(), after.end());
+    return before;
+}
+
 }  // namespace formes::testing

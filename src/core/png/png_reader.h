@@ -5,6 +5,13 @@
 // channels are scaled to 8 bits by rounding, gamma and other colour chunks are
 // not applied. A damaged file is rejected with a BitmapError naming the file and
 // libpng's reason.
+//
+// The file is read once, from its start, and what that costs follows the picture's
+// size, not the file's: the chunks that cannot change a colour are skipped unread,
+// every byte counts against a budget of the image data a picture of the header's
+// size can need (its frames and the other chunks beside it), the compressed stream
+// is not inflated past the last row, and the picture is allocated only once the
+// file is found long enough to hold its rows.
 
 #include <cstddef>
 #include <cstdint>
