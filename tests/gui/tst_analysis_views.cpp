@@ -822,6 +822,14 @@ class AnalysisViewsTest : public QObject {
             QVERIFY2(shown.startsWith(QLocale().toString(rate * 100, 'f', 1)),
                      qPrintable(shown + " / " + QString::number(rate)));
         }
+        // The nearest prototype's rates beside them, as analyse gives them.
+        const QString baseline = analysis->resultsView()->findChild<QLabel*>("lbBaseline")->text();
+        for (const char* key : keys) {
+            const double rate =
+                QString::fromStdString(json["baseline"]["rates"][key].text).toDouble();
+            QVERIFY2(baseline.contains(QLocale().toString(rate * 100, 'f', 1)),
+                     qPrintable(baseline));
+        }
         // The confusion matrix and the per-class counts of the exported table.
         const QList<QStringList> table = analysis->resultsView()->table();
         for (int e = 0; e < 3; ++e) {

@@ -1,6 +1,9 @@
 #include "analysis_snapshot.h"
 
+#include <mutex>
+
 #include "analysis_colours.h"
+#include "baseline.h"
 #include "errors.h"
 #include "workbench.h"
 
@@ -66,8 +69,41 @@ Explanation Explain(const formes::AnnModel& model, formes::ListKind list, int in
     return e;
 }
 
+namespace {
+
+// The baseline depends only on the images: it is worked out again only when the
+// lists have changed, not at every reading of an automatic run.
+std::shared_ptr<const std::vector<formes::EntryVerdict>> Baseline(const formes::AnnModel& model) {
+    static std::mutex mutex;
+    static formes::AnnModel images;  // the lists the last baseline was made for
+    static std::shared_ptr<const std::vector<formes::EntryVerdict>> last;
+    const std::lock_guard<std::mutex> lock(mutex);
+    const std::size_t shapeBytes = std::size_t(model.ShapeCount) * std::size_t(model.PixelCount());
+    const bool same =
+        last && images.ClassCount == model.ClassCount && images.ShapeCount == model.ShapeCount &&
+        images.ShapeWidth == model.ShapeWidth && images.ShapeHeight == model.ShapeHeight &&
+        images.ClassImages == model.ClassImages &&
+        std::equal(images.ShapeImages.begin(), images.ShapeImages.end(), model.ShapeImages.begin(),
+                   model.ShapeImages.begin() + std::ptrdiff_t(shapeBytes));
+    if (same) return last;
+    formes::WorkerPool alone(1);
+    last = std::make_shared<const std::vector<formes::EntryVerdict>>(
+        formes::BaselineEntries(model, alone));
+    images.ClassCount = model.ClassCount;
+    images.ShapeCount = model.ShapeCount;
+    images.ShapeWidth = model.ShapeWidth;
+    images.ShapeHeight = model.ShapeHeight;
+    images.ClassImages = model.ClassImages;
+    images.ShapeImages.assign(model.ShapeImages.begin(),
+                              model.ShapeImages.begin() + std::ptrdiff_t(shapeBytes));
+    return last;
+}
+
+}  // namespace
+
 void Analyse(AnalysisSnapshot& snapshot) {
     const formes::AnnModel& model = snapshot.model;
+    snapshot.baseline = Baseline(model);
     try {
         snapshot.entries = formes::AnalyseEntries(model);
     } catch (const formes::PlatformError& error) {

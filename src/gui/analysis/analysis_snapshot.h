@@ -45,6 +45,8 @@ struct AnalysisSnapshot {
 
     // Computed from the copy.
     std::vector<formes::EntryVerdict> entries;  // classes, then shapes
+    // The nearest-prototype rule on the same entries, which needs no learning.
+    std::shared_ptr<const std::vector<formes::EntryVerdict>> baseline;
     float largestWeight = 0;
     QVector<QImage> tilesAtClamp;    // one W x H picture per neuron, scaled to +-1
     QVector<QImage> tilesAtLargest;  // scaled to the largest magnitude

@@ -62,6 +62,13 @@ ResultsView::ResultsView(Workbench& bench, QWidget* parent) : AnalysisView(bench
         ratesFlow->addWidget(pair);
     }
     ratesLayout->addLayout(ratesFlow);
+    baseline_ = new QLabel(ratesBox);
+    baseline_->setObjectName(QStringLiteral("lbBaseline"));
+    baseline_->setWordWrap(true);
+    baseline_->setToolTip(QStringLiteral(
+        "Sans apprentissage : chaque entrée va à la classe dont l'image est la plus proche "
+        "(somme des carrés des écarts de gris). Un réseau qui ne fait pas mieux a peu appris."));
+    ratesLayout->addWidget(baseline_);
     heldOut_ = new QLabel(ratesBox);
     heldOut_->setObjectName(QStringLiteral("lbHeldOut"));
     heldOut_->setWordWrap(true);
@@ -166,6 +173,18 @@ void ResultsView::refresh() {
                                .arg(RateText(rate))
                                .arg(rate.right)
                                .arg(rate.entries));
+    }
+    if (s && s->baseline && !s->baseline->empty()) {
+        QStringList parts;
+        const QString titles[3] = {QStringLiteral("classes"), QStringLiteral("formes"),
+                                   QStringLiteral("toutes")};
+        for (int i = 0; i < 3; ++i)
+            parts << QStringLiteral("%1 %2").arg(titles[i],
+                                                 RateText(formes::RateOf(*s->baseline, sets[i])));
+        baseline_->setText(QStringLiteral("Prototype le plus proche, sans apprentissage : %1")
+                               .arg(parts.join(QStringLiteral(", "))));
+    } else {
+        baseline_->clear();
     }
     if (s && !s->error.isEmpty())
         heldOut_->setText(QStringLiteral("La reconnaissance a échoué : %1").arg(s->error));

@@ -37,6 +37,7 @@ class ResultsView : public AnalysisView {
 
     QLabel* rates_[3];
     QLabel* heldOut_;
+    QLabel* baseline_;
     QComboBox* set_;
     QTableWidget* perClass_;
     QSplitter* splitter_;
