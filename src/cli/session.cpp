@@ -107,10 +107,7 @@ EvaluationTexts Session::EvaluateTexts() {
 }
 
 EvaluationTexts Session::TextsOf(const std::optional<EvaluationFigures>& figures) {
-    if (!figures) return {};
-    EvaluationTexts texts = FormatEvaluation(*figures, kDecimalPoint);
-    if (!figures->gapMean) texts.gapMean.clear();
-    return texts;
+    return figures ? FormatEvaluation(*figures, kDecimalPoint) : EvaluationTexts{};
 }
 
 void Session::CheckEntry(const EntryRef& entry) const {

@@ -85,6 +85,20 @@ ConfusionMatrix Confusion(const std::vector<EntryVerdict>& entries, std::int32_t
     return counts;
 }
 
+std::vector<std::vector<double>> RowShares(const ConfusionMatrix& counts) {
+    std::vector<std::vector<double>> shares;
+    shares.reserve(counts.size());
+    for (const std::vector<std::int64_t>& row : counts) {
+        std::int64_t total = 0;
+        for (const std::int64_t count : row) total += count;
+        std::vector<double>& out = shares.emplace_back();
+        out.reserve(row.size());
+        for (const std::int64_t count : row)
+            out.push_back(total ? double(count) / double(total) : 0.0);
+    }
+    return shares;
+}
+
 std::vector<std::size_t> EntriesInCell(const std::vector<EntryVerdict>& entries, EntrySet set,
                                        std::int32_t expected, std::int32_t winner) {
     std::vector<std::size_t> cell;

@@ -57,6 +57,9 @@ std::vector<RecognitionRate> PerClassRates(const std::vector<EntryVerdict>& entr
 using ConfusionMatrix = std::vector<std::vector<std::int64_t>>;
 ConfusionMatrix Confusion(const std::vector<EntryVerdict>& entries, std::int32_t classCount,
                           EntrySet set);
+// Each cell's share of its row's entries, what the matrix's colours show; 0 in a row
+// without entries.
+std::vector<std::vector<double>> RowShares(const ConfusionMatrix& counts);
 
 // The positions in `entries` of the set's entries expected in `expected` and won by
 // `winner`, in list order.

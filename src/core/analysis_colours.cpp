@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "analysis.h"
+
 namespace formes {
 namespace {
 
@@ -81,13 +83,18 @@ std::vector<std::vector<std::uint8_t>> WeightTilesRgb(const AnnModel& model, dou
     return tiles;
 }
 
+std::vector<std::uint8_t> ContributionRgb(const Contributions& contributions) {
+    std::vector<std::uint8_t> rgb;
+    rgb.reserve(contributions.perPixel.size() * 3);
+    for (const double share : contributions.perPixel)
+        Put(rgb, DivergingColour(share, contributions.largest));
+    return rgb;
+}
+
 std::vector<std::uint8_t> ConfusionRgb(const std::vector<std::vector<std::int64_t>>& counts) {
     std::vector<std::uint8_t> rgb;
-    for (const auto& row : counts) {
-        std::int64_t total = 0;
-        for (const std::int64_t c : row) total += c;
-        for (const std::int64_t c : row) Put(rgb, ShareColour(total ? double(c) / total : 0.0));
-    }
+    for (const std::vector<double>& row : RowShares(counts))
+        for (const double share : row) Put(rgb, ShareColour(share));
     return rgb;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "analysis.h"
 #include "ann_model.h"
 
 namespace formes {
@@ -28,6 +29,10 @@ Rgb ShareColour(double share);
 // Each neuron's pixel weights as W x H RGB pixels (3 bytes each, rows from the top)
 // on the diverging scale, in neuron order.
 std::vector<std::vector<std::uint8_t>> WeightTilesRgb(const AnnModel& model, double scale);
+
+// A contribution map as W x H RGB pixels on the diverging scale of its largest
+// magnitude: red where a pixel pulls towards the winner, blue towards the runner-up.
+std::vector<std::uint8_t> ContributionRgb(const Contributions& contributions);
 
 // A confusion matrix as N x N RGB pixels, row = expected class, column = winner,
 // each cell coloured by its share of the row's entries.

@@ -90,6 +90,9 @@ TEST(Analysis, RatesPerClassAndConfusion) {
     EXPECT_EQ(Confusion(entries, 2, EntrySet::All), (ConfusionMatrix{{3, 0}, {1, 2}}));
     EXPECT_EQ(Confusion(entries, 2, EntrySet::Classes), (ConfusionMatrix{{1, 0}, {0, 1}}));
     EXPECT_EQ(Confusion(entries, 2, EntrySet::Shapes), (ConfusionMatrix{{2, 0}, {1, 1}}));
+    // The same division as the colours' and the cells' text: 1 of 3 is 1.0 / 3.0.
+    EXPECT_EQ(RowShares({{3, 0}, {1, 2}, {0, 0}}),
+              (std::vector<std::vector<double>>{{1.0, 0.0}, {1.0 / 3.0, 2.0 / 3.0}, {0.0, 0.0}}));
     EXPECT_EQ(EntriesInCell(entries, EntrySet::All, 1, 0), std::vector<std::size_t>{3});
     EXPECT_EQ(EntriesInCell(entries, EntrySet::All, 0, 0), (std::vector<std::size_t>{0, 2, 4}));
     EXPECT_TRUE(EntriesInCell(entries, EntrySet::Classes, 1, 0).empty());

@@ -2,24 +2,10 @@
 
 #include "workbench.h"
 
-void AnalysisWorker::analyse(std::shared_ptr<AnalysisSnapshot> snapshot) {
-    Analyse(*snapshot);
-    emit analysed(std::move(snapshot));
-}
-
 AnalysisFeed::AnalysisFeed(Workbench& bench, QObject* parent)
-    : QObject(parent), bench_(bench), worker_(new AnalysisWorker) {
-    qRegisterMetaType<SnapshotPtr>();
-    qRegisterMetaType<std::shared_ptr<AnalysisSnapshot>>();
-    worker_->moveToThread(&thread_);
-    connect(&thread_, &QThread::finished, worker_, &QObject::deleteLater);
-    connect(this, &AnalysisFeed::startAnalysis, worker_, &AnalysisWorker::analyse,
-            Qt::QueuedConnection);
-    connect(worker_, &AnalysisWorker::analysed, this, &AnalysisFeed::received,
-            Qt::QueuedConnection);
-    thread_.setObjectName(QStringLiteral("analyse"));
-    thread_.start(QThread::LowPriority);
-
+    : QObject(parent),
+      bench_(bench),
+      thread_(new BackgroundThread(QStringLiteral("analyse"), QThread::LowPriority, this)) {
     connect(&bench, &Workbench::networkChanged, this, &AnalysisFeed::networkChanged);
     connect(&bench, &Workbench::autoRunStarted, this, [this] {
         run_ = AnalysisSnapshot::Run::During;
@@ -43,11 +29,6 @@ AnalysisFeed::AnalysisFeed(Workbench& bench, QObject* parent)
                 // no view is shown (the curve keeps it).
                 readNow();
             });
-}
-
-AnalysisFeed::~AnalysisFeed() {
-    thread_.quit();
-    thread_.wait();
 }
 
 void AnalysisFeed::setActive(bool active) {
@@ -91,7 +72,12 @@ std::shared_ptr<AnalysisSnapshot> AnalysisFeed::take() {
 
 void AnalysisFeed::send(std::shared_ptr<AnalysisSnapshot> snapshot) {
     busy_ = true;
-    emit startAnalysis(std::move(snapshot));
+    thread_->run<SnapshotPtr>(
+        [snapshot = std::move(snapshot)] {
+            Analyse(*snapshot);
+            return SnapshotPtr(snapshot);
+        },
+        [this](SnapshotPtr analysed) { received(std::move(analysed)); });
 }
 
 void AnalysisFeed::received(SnapshotPtr snapshot) {

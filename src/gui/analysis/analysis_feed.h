@@ -9,26 +9,17 @@
 // its last.
 
 #include <QObject>
-#include <QThread>
 #include <deque>
 
 #include "analysis_snapshot.h"
+#include "background_thread.h"
 
 class Workbench;
-
-class AnalysisWorker : public QObject {
-    Q_OBJECT
-  public:
-    void analyse(std::shared_ptr<AnalysisSnapshot> snapshot);
-  signals:
-    void analysed(SnapshotPtr snapshot);
-};
 
 class AnalysisFeed : public QObject {
     Q_OBJECT
   public:
     AnalysisFeed(Workbench& bench, QObject* parent);
-    ~AnalysisFeed() override;
 
     // Whether anyone looks: an inactive feed only notes that the network changed,
     // and analyses it once it becomes active again.
@@ -44,7 +35,6 @@ class AnalysisFeed : public QObject {
     void snapshotReady(SnapshotPtr snapshot);
     // An automatic run began; its snapshots carry `runNumber`.
     void runStarted(quint64 runNumber);
-    void startAnalysis(std::shared_ptr<AnalysisSnapshot> snapshot);
 
   private:
     void networkChanged();
@@ -56,8 +46,7 @@ class AnalysisFeed : public QObject {
     void received(SnapshotPtr snapshot);
 
     Workbench& bench_;
-    QThread thread_;
-    AnalysisWorker* worker_;
+    BackgroundThread* thread_;
     SnapshotPtr latest_;
     bool active_ = false;
     bool busy_ = false;                                        // an analysis is under way

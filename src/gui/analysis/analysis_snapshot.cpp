@@ -59,13 +59,7 @@ Explanation Explain(const formes::AnnModel& model, formes::ListKind list, int in
     e.verdict = formes::AnalyseEntry(model, list, index);
     e.contributions = formes::ContributionMap(model, model.Image(list, index), e.verdict.winner,
                                               e.verdict.runnerUp);
-    std::vector<std::uint8_t> rgb;
-    rgb.reserve(e.contributions.perPixel.size() * 3);
-    for (const double share : e.contributions.perPixel) {
-        const formes::Rgb colour = formes::DivergingColour(share, e.contributions.largest);
-        rgb.insert(rgb.end(), {colour.r, colour.g, colour.b});
-    }
-    e.map = RgbImage(model.ShapeWidth, model.ShapeHeight, rgb);
+    e.map = RgbImage(model.ShapeWidth, model.ShapeHeight, formes::ContributionRgb(e.contributions));
     return e;
 }
 

@@ -173,12 +173,11 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
         }
     }
 
+    const std::vector<std::vector<double>> shares = formes::RowShares(counts_);
     for (int e = 0; e < n; ++e) {
-        std::int64_t total = 0;
-        for (const std::int64_t count : counts_[std::size_t(e)]) total += count;
         for (int w = 0; w < n; ++w) {
             const std::int64_t count = counts_[std::size_t(e)][std::size_t(w)];
-            const double share = total ? double(count) / double(total) : 0.0;
+            const double share = shares[std::size_t(e)][std::size_t(w)];
             const formes::Rgb colour = formes::ShareColour(share);
             const QRect r = cellRect(e, w);
             painter.fillRect(r, QColor(colour.r, colour.g, colour.b));

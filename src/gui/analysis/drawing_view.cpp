@@ -259,10 +259,10 @@ void DrawingView::showOutputs() {
             names << bench_.entryText(formes::ListKind::Classes, k);
         // A runner-up left over from a larger class list, or the winner itself, marks
         // no second row, as in the results list.
-        const bool runnerUpShown = result.runnerUp >= 0 && result.runnerUp < model.ClassCount &&
-                                   result.runnerUp != result.winner;
-        bars_->setOutputs(names, result.outputs, result.winner,
-                          runnerUpShown ? result.runnerUp : -1, formes::TiedForFirst(result));
+        const int runnerUp = formes::SafeRunnerUp(result.runnerUp, result.winner, model.ClassCount);
+        const bool runnerUpShown = runnerUp != result.winner;
+        bars_->setOutputs(names, result.outputs, result.winner, runnerUpShown ? runnerUp : -1,
+                          formes::TiedForFirst(result));
     } catch (const formes::PlatformError& error) {
         // Shown in place of the bars: a box on every stroke would stop the drawing.
         bars_->setNote(QStringLiteral("pas de sortie : ") + QString::fromUtf8(error.what()));

@@ -25,7 +25,10 @@ enum Column { kSeed, kLearnings, kRecognitions, kEnd, kWinning, kGap, kRunnerUp,
 }  // namespace
 
 RepeatView::RepeatView(Workbench& bench, QWidget* parent)
-    : QWidget(parent), ExportableView(*this, bench.platform()), bench_(bench) {
+    : QWidget(parent),
+      ExportableView(*this, bench.platform()),
+      bench_(bench),
+      worker_(new BackgroundThread(QStringLiteral("répéter"), QThread::InheritPriority, nullptr)) {
     setObjectName(QStringLiteral("RepeatView"));
     runs_ = new QSpinBox;
     runs_->setObjectName(QStringLiteral("sbRepeatRuns"));
@@ -120,8 +123,9 @@ QList<QStringList> RepeatView::table() const {
 }
 
 RepeatView::~RepeatView() {
+    // The runs under way stop at their next step; the thread then ends with them.
     cancel_ = true;
-    if (worker_.joinable()) worker_.join();
+    delete worker_;
 }
 
 void RepeatView::repeatClicked() {
@@ -179,26 +183,25 @@ void RepeatView::start(Job job, std::uint32_t firstSeed, std::int32_t runs) {
     // The runs take a pool of their own, of the window's count: on the window's pool
     // they would hold up every recognition of the window until the last run ends.
     const int threads = bench_.pool().Threads();
-    worker_ = std::thread([this, job, options, callbacks, threads] {
-        std::shared_ptr<formes::RepeatedRunsResult> result;
-        std::exception_ptr error;
-        try {
-            formes::WorkerPool pool(threads);
-            result = std::make_shared<formes::RepeatedRunsResult>(
-                formes::RunRepeated(copy_, options, callbacks, pool));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            this, [this, job, result, error] { finished(job, result, error); },
-            Qt::QueuedConnection);
-    });
+    using Outcome = std::pair<std::shared_ptr<formes::RepeatedRunsResult>, std::exception_ptr>;
+    worker_->run<Outcome>(
+        [this, options, callbacks, threads] {
+            Outcome outcome;
+            try {
+                formes::WorkerPool pool(threads);
+                outcome.first = std::make_shared<formes::RepeatedRunsResult>(
+                    formes::RunRepeated(copy_, options, callbacks, pool));
+            } catch (...) {
+                outcome.second = std::current_exception();
+            }
+            return outcome;
+        },
+        [this, job](Outcome outcome) { finished(job, outcome.first, outcome.second); });
     updateActions();
 }
 
 void RepeatView::finished(Job job, std::shared_ptr<formes::RepeatedRunsResult> result,
                           std::exception_ptr error) {
-    worker_.join();
     repeat_->setText(kRepeatCaption);
     updateActions();
     guarded(this, bench_.platform(), [&] {
@@ -220,11 +223,9 @@ void RepeatView::showResult(const formes::RepeatedRunsResult& result) {
     table_->setRowCount(int(result.runs.size()));
     for (int row = 0; row < int(result.runs.size()); ++row) {
         const formes::RepeatedRun& run = result.runs[std::size_t(row)];
-        formes::EvaluationTexts texts;
-        if (run.evaluation) {
-            texts = formes::FormatEvaluation(*run.evaluation, separator);
-            if (!run.evaluation->gapMean) texts.gapMean.clear();
-        }
+        const formes::EvaluationTexts texts =
+            run.evaluation ? formes::FormatEvaluation(*run.evaluation, separator)
+                           : formes::EvaluationTexts{};
         const QStringList cells{
             QString::number(run.seed),
             QString::number(run.result.learnings),

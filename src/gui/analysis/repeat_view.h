@@ -10,9 +10,9 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
 
 #include "ann_model.h"
+#include "background_thread.h"
 #include "repeated_runs.h"
 #include "view_exports.h"
 
@@ -40,7 +40,7 @@ class RepeatView : public QWidget, public ExportableView {
     QList<QStringList> table() const override;
     QProgressBar* progress() const { return progress_; }
     QLabel* summary() const { return summary_; }
-    bool busy() const { return worker_.joinable(); }
+    bool busy() const { return worker_->busy(); }
 
   private:
     // One job on the worker thread: the whole batch, or the one run to keep again.
@@ -70,6 +70,7 @@ class RepeatView : public QWidget, public ExportableView {
     formes::Continuity continuity_;
     std::optional<formes::RepeatedRunsResult> shown_;
 
-    std::thread worker_;
+    // The batch and the run kept go on a thread of their own.
+    BackgroundThread* worker_;
     std::atomic<bool> cancel_{false};
 };
