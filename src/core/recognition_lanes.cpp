@@ -51,12 +51,12 @@ std::int32_t LaneGroupNeurons(LaneKind kind) {
     return kind == LaneKind::Avx512 ? 48 : kind == LaneKind::Avx2 ? 16 : 1;
 }
 
-LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums, std::int64_t* extendedSteps) {
+LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums, LaneCounts* counts) {
     switch (kind) {
         case LaneKind::Avx512:
-            return SumInLanesAvx512(span, sums, extendedSteps);
+            return SumInLanesAvx512(span, sums, counts);
         case LaneKind::Avx2:
-            return SumInLanesAvx2(span, sums, extendedSteps);
+            return SumInLanesAvx2(span, sums, counts);
         case LaneKind::None:
             break;
     }

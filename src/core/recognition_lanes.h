@@ -48,17 +48,23 @@ void SetRecognitionLanes(LaneKind kind);
 std::int32_t LaneWidth(LaneKind kind);
 std::int32_t LaneGroupNeurons(LaneKind kind);
 
+// The steps the lanes could not prove and took in extended precision: lanes, and
+// groups (the pixel's step of all the lanes summed side by side) with any.
+struct LaneCounts {
+    std::int64_t lanes = 0;
+    std::int64_t groups = 0;
+};
+
 // Adds the span's pixel steps into sums[0 .. count - 1] (float sums, carried on
 // from earlier spans). The lanes stop at the first block of pixels whose weights
 // are not all finite, or whose sums could leave the floats; the caller sums the
 // rest in extended precision, which raises the faults there as it would. The lanes
-// themselves raise no fault. Counts the steps the lanes could not prove, taken in
-// extended precision, in `extendedSteps` when it is given.
-LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums,
-                    std::int64_t* extendedSteps = nullptr);
+// themselves raise no fault. Counts the steps taken in extended precision in
+// `counts` when it is given.
+LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums, LaneCounts* counts = nullptr);
 
 // The kernels, one per kind of processor (in their own files, built for it).
-LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, std::int64_t* extendedSteps);
-LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, std::int64_t* extendedSteps);
+LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, LaneCounts* counts);
+LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, LaneCounts* counts);
 
 }  // namespace formes

@@ -58,8 +58,8 @@ struct Avx2Ops {
 
 }  // namespace
 
-LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, std::int64_t* extendedSteps) {
-    return lanes::Sum<Avx2Ops>(span, sums, extendedSteps);
+LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, LaneCounts* counts) {
+    return lanes::Sum<Avx2Ops>(span, sums, counts);
 }
 
 }  // namespace formes

@@ -57,8 +57,8 @@ struct Avx512Ops {
 
 }  // namespace
 
-LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, std::int64_t* extendedSteps) {
-    return lanes::Sum<Avx512Ops>(span, sums, extendedSteps);
+LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, LaneCounts* counts) {
+    return lanes::Sum<Avx512Ops>(span, sums, counts);
 }
 
 }  // namespace formes

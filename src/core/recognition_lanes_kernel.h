@@ -191,7 +191,7 @@ struct Kernel {
 
     // A grey pixel's step (0 < g < 255) over row `w` (kLanes weights).
     __attribute__((always_inline)) inline void Grey(const GreyFactors& f, std::int32_t g,
-                                                    const float* w, std::int64_t* extendedSteps) {
+                                                    const float* w, LaneCounts* counts) {
         const Vec k = Ops::Splat(f.high[g]);
         const Vec l = Ops::Splat(f.low[g]);
         Vec before[V];
@@ -209,12 +209,12 @@ struct Kernel {
             before[v] = s;
             sums[v] = next;
         }
-        Redo(255 - g, w, before, proven, extendedSteps);
+        Redo(255 - g, w, before, proven, counts);
     }
 
     // A black pixel's step: s + w rounded, and its ties settled as the extended step
     // settles them.
-    __attribute__((always_inline)) inline void Black(const float* w, std::int64_t* extendedSteps) {
+    __attribute__((always_inline)) inline void Black(const float* w, LaneCounts* counts) {
         Vec before[V];
         Mask proven[V];
 #pragma GCC unroll 4
@@ -241,7 +241,7 @@ struct Kernel {
             before[v] = s;
             sums[v] = Ops::Select(flip, other, first);
         }
-        Redo(255, w, before, proven, extendedSteps);
+        Redo(255, w, before, proven, counts);
     }
 
     // t with first + t = s + p exactly (first = s + p rounded).
@@ -265,10 +265,11 @@ struct Kernel {
     // The lanes not proven take the extended step from their sums before it.
     __attribute__((always_inline)) inline void Redo(std::int32_t darkness, const float* w,
                                                     const Vec* before, const Mask* proven,
-                                                    std::int64_t* extendedSteps) {
+                                                    LaneCounts* counts) {
         Mask all = proven[0];
         for (std::int32_t v = 1; v < V; ++v) all = Ops::And(all, proven[v]);
         if (__builtin_expect(Ops::All(all), 1)) return;
+        if (counts) ++counts->groups;
         for (std::int32_t v = 0; v < V; ++v) {
             alignas(64) float old[Ops::kWidth];
             Ops::Store(old, before[v]);
@@ -276,22 +277,22 @@ struct Kernel {
                 const std::int32_t j = __builtin_ctz(left);
                 const float redone = ExtendedStep(darkness, w[v * Ops::kWidth + j], old[j]);
                 sums[v] = Ops::Insert(sums[v], j, redone);
-                if (extendedSteps) ++*extendedSteps;
+                if (counts) ++counts->lanes;
             }
         }
     }
 
     __attribute__((always_inline)) inline void Step(const GreyFactors& f, std::int32_t g,
-                                                    const float* w, std::int64_t* extendedSteps) {
+                                                    const float* w, LaneCounts* counts) {
         if (g == 255)
             White(w);
         else if (g == 0)
-            Black(w, extendedSteps);
+            Black(w, counts);
         else
-            Grey(f, g, w, extendedSteps);
+            Grey(f, g, w, counts);
     }
 
-    static LaneStop Run(const LaneSpan& span, float* out, std::int64_t* extendedSteps) {
+    static LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
         Kernel kernel;
         const float* blocks[kLanes];
         alignas(64) float start[kLanes];
@@ -317,11 +318,11 @@ struct Kernel {
             if (span.listed) {
                 for (std::int32_t i = at.listed; i < last; ++i) {
                     const std::int32_t p = span.listed[i];
-                    kernel.Step(factors, image[p], chunk.rows[p - c0], extendedSteps);
+                    kernel.Step(factors, image[p], chunk.rows[p - c0], counts);
                 }
             } else {
                 for (std::int32_t p = c0; p < c1; ++p)
-                    kernel.Step(factors, image[p], chunk.rows[p - c0], extendedSteps);
+                    kernel.Step(factors, image[p], chunk.rows[p - c0], counts);
             }
             at = {c1, last};
         }
@@ -346,16 +347,15 @@ struct Kernel {
 
 // Sums the span with V vectors.
 template <typename Ops>
-LaneStop Sum(const LaneSpan& span, float* sums, std::int64_t* extendedSteps) {
+LaneStop Sum(const LaneSpan& span, float* sums, LaneCounts* counts) {
     const std::int32_t vectors = (span.count + Ops::kWidth - 1) / Ops::kWidth;
     switch (vectors) {
         case 1:
-            return Kernel<Ops, 1>::Run(span, sums, extendedSteps);
+            return Kernel<Ops, 1>::Run(span, sums, counts);
         case 2:
-            return Kernel<Ops, 2>::Run(span, sums, extendedSteps);
+            return Kernel<Ops, 2>::Run(span, sums, counts);
         default:
-            if constexpr (Ops::kMaxVectors >= 3)
-                return Kernel<Ops, 3>::Run(span, sums, extendedSteps);
+            if constexpr (Ops::kMaxVectors >= 3) return Kernel<Ops, 3>::Run(span, sums, counts);
             __builtin_unreachable();
     }
 }

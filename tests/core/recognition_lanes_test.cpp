@@ -145,7 +145,7 @@ TEST(RecognitionLanes, GiveThePlainSumsOverRandomSpans) {
             ASSERT_EQ(c.differing, 0) << Name(kind) << " trial " << trial;
             EXPECT_FALSE(FloatFaultRaised()) << Name(kind) << " trial " << trial;
             steps += std::int64_t(count) * (list ? std::int64_t(listed.size()) : pixels);
-            extended += c.extendedSteps;
+            extended += c.extended.lanes;
         }
         // Ties and the denormal range are a small share even among these draws.
         EXPECT_LT(double(extended) / double(steps), 0.05) << Name(kind);
@@ -196,7 +196,7 @@ TEST(RecognitionLanes, GiveThePlainSumsOnTiesZerosAndDenormals) {
             EXPECT_FALSE(FloatFaultRaised()) << Name(kind) << " trial " << trial;
             // (A sum of 1 is a power of two, whose smaller half gap the proof takes.)
             if (shape > 1 && !tiny && first == 0 && trial % 11 != 0) {
-                EXPECT_EQ(c.extendedSteps, 0) << Name(kind) << " trial " << trial;
+                EXPECT_EQ(c.extended.lanes, 0) << Name(kind) << " trial " << trial;
             }
         }
     }

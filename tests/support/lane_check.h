@@ -29,7 +29,7 @@ inline float ExtendedChain(const std::uint8_t* image, const float* w, std::int32
 
 struct LaneComparison {
     std::int32_t differing = 0;  // neurons whose sum is not the plain one, bit for bit
-    std::int64_t extendedSteps = 0;
+    LaneCounts extended;
     bool stopped = false;  // the lanes left some pixels to the extended chain
 };
 
@@ -47,7 +47,7 @@ inline LaneComparison CompareLanes(LaneKind kind, const std::uint8_t* image,
         span.listed = pixels->data();
         span.listedCount = std::int32_t(pixels->size());
     }
-    const LaneStop stop = SumInLanes(kind, span, sums.data(), &result.extendedSteps);
+    const LaneStop stop = SumInLanes(kind, span, sums.data(), &result.extended);
     result.stopped = stop.pixel < end;
     for (std::size_t k = 0; k < blocks.size(); ++k) {
         const float lanes = ExtendedChain(image, blocks[k], stop.pixel, end, sums[k], pixels);
