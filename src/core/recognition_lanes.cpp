@@ -10,8 +10,8 @@ namespace {
 
 LaneKind ProcessorLanes() {
 #if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
-    if (__builtin_cpu_supports("avx512f")) return LaneKind::Avx512;
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma")) return LaneKind::Avx2;
+    if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return LaneKind::None;
+    return __builtin_cpu_supports("avx512f") ? LaneKind::Avx512 : LaneKind::Avx2;
 #endif
     return LaneKind::None;
 }
@@ -48,13 +48,15 @@ std::int32_t LaneWidth(LaneKind kind) {
 }
 
 std::int32_t LaneGroupNeurons(LaneKind kind) {
-    return kind == LaneKind::Avx512 ? 48 : kind == LaneKind::Avx2 ? 16 : 1;
+    return kind == LaneKind::Avx512 ? 32 : kind == LaneKind::Avx2 ? 16 : 1;
 }
 
 LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums, LaneCounts* counts) {
     switch (kind) {
         case LaneKind::Avx512:
-            return SumInLanesAvx512(span, sums, counts);
+            // Up to 16 neurons, two vectors of eight beat one of sixteen.
+            if (span.count > 16) return SumInLanesAvx512(span, sums, counts);
+            return SumInLanesAvx2(span, sums, counts);
         case LaneKind::Avx2:
             return SumInLanesAvx2(span, sums, counts);
         case LaneKind::None:

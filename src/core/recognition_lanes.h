@@ -9,7 +9,7 @@
 namespace formes {
 
 // The most neurons one call sums side by side, of any kind.
-constexpr std::int32_t kMaxLaneNeurons = 48;
+constexpr std::int32_t kMaxLaneNeurons = 32;
 
 // Pixels first .. end - 1 of one image for `count` neurons, pixel by pixel in order.
 struct LaneSpan {

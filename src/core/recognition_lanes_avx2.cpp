@@ -29,6 +29,11 @@ struct Avx2Ops {
         return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f800000)));
     }
     static Mask LessEqual(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
+    // t with first + t = s + p exactly (first = s + p rounded): the two-sum.
+    static Vec TwoSumError(Vec s, Vec p, Vec first) {
+        const Vec bb = first - s;
+        return (s - (first - bb)) + (p - bb);
+    }
     static Mask And(Mask a, Mask b) { return _mm256_and_ps(a, b); }
     static Mask Or(Mask a, Mask b) { return _mm256_or_ps(a, b); }
     static Mask Equal(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }

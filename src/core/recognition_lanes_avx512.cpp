@@ -8,10 +8,11 @@
 namespace formes {
 namespace {
 
-// Sixteen floats a vector; up to three vectors side by side.
+// Sixteen floats a vector, two side by side (measured: three are no faster a
+// neuron, and up to 16 neurons two vectors of eight are faster than one of sixteen).
 struct Avx512Ops {
     static constexpr std::int32_t kWidth = 16;
-    static constexpr std::int32_t kMaxVectors = 3;
+    static constexpr std::int32_t kMaxVectors = 2;
     using Vec = __m512;
     using Mask = __mmask16;
 
@@ -30,6 +31,11 @@ struct Avx512Ops {
             _mm512_and_si512(_mm512_castps_si512(x), _mm512_set1_epi32(0x7f800000)));
     }
     static Mask LessEqual(Vec a, Vec b) { return _mm512_cmp_ps_mask(a, b, _CMP_LE_OQ); }
+    // t with first + t = s + p exactly (first = s + p rounded): the two-sum.
+    static Vec TwoSumError(Vec s, Vec p, Vec first) {
+        const Vec bb = first - s;
+        return (s - (first - bb)) + (p - bb);
+    }
     static Mask And(Mask a, Mask b) { return a & b; }
     static Mask Or(Mask a, Mask b) { return a | b; }
     static Mask Equal(Vec a, Vec b) { return _mm512_cmp_ps_mask(a, b, _CMP_EQ_OQ); }

@@ -93,6 +93,9 @@ struct GreyFactors {
     float low[256];
 };
 
+// The scale of Close's left side: 2^24 (1 + 2^-17).
+constexpr float kCloseScale = 0x1p24f * (1 + 0x1p-17f);
+
 inline const GreyFactors& Factors() {
     static const GreyFactors factors = [] {
         GreyFactors f{};
@@ -203,9 +206,9 @@ struct Kernel {
             const Vec p = weight * k;
             const Vec d = Ops::MulAdd(weight, l, Ops::MulSub(weight, k, p));
             const Vec first = s + p;
-            const Vec r = TwoSumError(s, p, first) + d;
+            const Vec r = Ops::TwoSumError(s, p, first) + d;
             const Vec next = first + r;
-            proven[v] = Close(r - (next - first), p, next);
+            proven[v] = Close(r - (next - first), Margin(p), next);
             before[v] = s;
             sums[v] = next;
         }
@@ -222,7 +225,7 @@ struct Kernel {
             const Vec weight = Ops::Load(w + v * Ops::kWidth);
             const Vec s = sums[v];
             const Vec first = s + weight;
-            const Vec t = TwoSumError(s, weight, first);
+            const Vec t = Ops::TwoSumError(s, weight, first);
             // A tie: s + w = first + t lies halfway to the float first + 2t.
             const Vec twice = t + t;
             const Vec other = first + twice;
@@ -237,28 +240,26 @@ struct Kernel {
             const Mask moved =
                 Ops::And(Ops::Nudged(weight), Ops::LessEqual(tieExponent, weightExponent));
             const Mask flip = Ops::And(Ops::And(tie, moved), Ops::SameSign(t, weight));
-            proven[v] = Ops::Or(Close(t, weight, first), Ops::And(tie, normal));
+            proven[v] = Ops::Or(Close(t, Margin(weight), first), Ops::And(tie, normal));
             before[v] = s;
             sums[v] = Ops::Select(flip, other, first);
         }
         Redo(255, w, before, proven, counts);
     }
 
-    // t with first + t = s + p exactly (first = s + p rounded).
-    __attribute__((always_inline)) static Vec TwoSumError(Vec s, Vec p, Vec first) {
-        const Vec bb = first - s;
-        return (s - (first - bb)) + (p - bb);
+    // m = 2^-43 |p| + 2^-147, scaled as Close compares it (one rounding, within
+    // the scale's margin).
+    __attribute__((always_inline)) static Vec Margin(Vec p) {
+        return Ops::MulAdd(Ops::Abs(p), Ops::Splat(0x1p-43f * kCloseScale),
+                           Ops::Splat(0x1p-147f * kCloseScale));
     }
 
-    // Whether `next`, whose remainder to the extended sum is `rest` but for the
-    // errors bounded by m (from the product p), is that sum's float: whether
-    // (|rest| + m) 2^24 (1 + 2^-17), formed by fused multiply-adds, is at most the
-    // power of two at or below |next| (1 - 2^-24).
-    __attribute__((always_inline)) static Mask Close(Vec rest, Vec p, Vec next) {
-        constexpr float kScale = 0x1p24f * (1 + 0x1p-17f);
-        const Vec m =
-            Ops::MulAdd(Ops::Abs(p), Ops::Splat(0x1p-43f * kScale), Ops::Splat(0x1p-147f * kScale));
-        const Vec left = Ops::MulAdd(Ops::Abs(rest), Ops::Splat(kScale), m);
+    // Whether `next`, whose remainder to the extended sum is `rest` but for errors
+    // below m (scaled by kCloseScale), is that sum's float: whether (|rest| + m)
+    // 2^24 (1 + 2^-17), formed by a fused multiply-add, is at most the power of two
+    // at or below |next| (1 - 2^-24).
+    __attribute__((always_inline)) static Mask Close(Vec rest, Vec m, Vec next) {
+        const Vec left = Ops::MulAdd(Ops::Abs(rest), Ops::Splat(kCloseScale), m);
         return Ops::LessEqual(left, Ops::Exponent(next * Ops::Splat(1.0f - 0x1p-24f)));
     }
 
@@ -355,7 +356,9 @@ LaneStop Sum(const LaneSpan& span, float* sums, LaneCounts* counts) {
         case 2:
             return Kernel<Ops, 2>::Run(span, sums, counts);
         default:
-            if constexpr (Ops::kMaxVectors >= 3) return Kernel<Ops, 3>::Run(span, sums, counts);
+            if constexpr (Ops::kMaxVectors >= 3)
+                if (vectors == 3) return Kernel<Ops, 3>::Run(span, sums, counts);
+            if constexpr (Ops::kMaxVectors >= 4) return Kernel<Ops, 4>::Run(span, sums, counts);
             __builtin_unreachable();
     }
 }
