@@ -6,7 +6,9 @@
 //   analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN [SIZE]]]]
 //
 // IMAGES_DIR holds classes/ and shapes/; the run lasts SECONDS (6) at "ecart 2° >"
-// MARGIN % (20); the window is SIZE (900x640; "least" for its least size).
+// MARGIN % (20); the window is SIZE (900x640; "least" for its least size, "first"
+// for the size and place of its first opening). In a real X server the whole screen
+// is written too, once per view (ecran_*.png).
 // QT_SCALE_FACTOR=2 for scale 2.
 
 #include <QApplication>
@@ -14,6 +16,7 @@
 #include <QDir>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTimer>
 #include <cstdio>
@@ -66,6 +69,7 @@ int main(int argc, char** argv) {
     AnalysisWindow* analysis = h.window->analysisWindow();
     const QString size = argc > 5 ? QString::fromLocal8Bit(argv[5]) : QStringLiteral("900x640");
     const auto resize = [&] {
+        if (size == QStringLiteral("first")) return;
         if (size == QStringLiteral("least"))
             analysis->resize(analysis->minimumSize());
         else
@@ -87,7 +91,11 @@ int main(int argc, char** argv) {
     QTest::mouseClick(h.button("btnAutoLearn"), Qt::LeftButton);
     Settle(analysis);
     const int shapes = h.list("lsbTest")->count();
-    if (shapes > 7) h.clickRow("lsbTest", 7);
+    if (shapes > 7) {
+        // One learning step, for a line of the history with two names.
+        h.clickRow("lsbTest", 7);
+        QTest::mouseClick(h.button("btnLearn"), Qt::LeftButton);
+    }
     Settle(analysis);
     const int classes = h.list("lsbLearn")->count();
     analysis->resultsView()->showCell(std::min(8, classes - 1), std::min(1, classes - 1));
@@ -95,8 +103,11 @@ int main(int argc, char** argv) {
     for (int tab = 0; tab < analysis->tabs()->count(); ++tab) {
         analysis->tabs()->setCurrentIndex(tab);
         Settle(analysis);
-        Save(analysis->grab().toImage(),
-             QDir(out).filePath(FileName(analysis->tabs()->tabText(tab))));
+        const QString name = FileName(analysis->tabs()->tabText(tab));
+        Save(analysis->grab().toImage(), QDir(out).filePath(name));
+        if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+            Save(analysis->screen()->grabWindow(0).toImage(),
+                 QDir(out).filePath(QStringLiteral("ecran_") + name));
     }
     Save(h.window->grab().toImage(), QDir(out).filePath("principale.png"));
     std::printf("least size of the analysis window: %d x %d\n", analysis->minimumSizeHint().width(),

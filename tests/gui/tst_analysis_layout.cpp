@@ -40,6 +40,8 @@ const QSize kFrame(10, 30);
 // Its least width: what the room beside the main window holds on a 1600-pixel screen
 // (651 pixels of frame), with some to spare for wider fonts.
 constexpr int kLeastWidth = 600;
+// The width it opens at there: the room less the gap and the frame.
+constexpr int kBesideWidth = 1600 - (301 + 640) - 8 - 10;
 
 // Files copied under long names that share their start and differ at their end, as
 // the files of one series do.
@@ -242,6 +244,13 @@ class AnalysisLayoutTest : public QObject {
         QVERIFY(perClass->columnWidth(0) >= 10 * perClass->fontMetrics().averageCharWidth());
         QCOMPARE(perClass->textElideMode(), Qt::ElideMiddle);
         for (int k = 0; k < names.size(); ++k) QCOMPARE(perClass->item(k, 0)->toolTip(), names[k]);
+        // The title of a cell: both names shortened (they took four lines from the
+        // matrix), whole in its tooltip.
+        results->showCell(0, 1);
+        const QLabel* cellTitle = results->findChild<QLabel*>("lbCell");
+        QVERIFY2(!cellTitle->text().contains(names[0]), qPrintable(cellTitle->text()));
+        QVERIFY(cellTitle->toolTip().contains(QStringLiteral("« %1 »").arg(names[0])));
+        QVERIFY(cellTitle->toolTip().contains(QStringLiteral("« %1 »").arg(names[1])));
 
         auto* drawing = analysis->findChild<DrawingView*>();
         Show(analysis, drawing);
@@ -253,6 +262,15 @@ class AnalysisLayoutTest : public QObject {
                 TooltipAt(bars, bars->valueRect(k).translated(-bars->valueRect(k).x(), 0).center()),
                 names[k]);
         }
+        // At the width the window opens at beside the main window, the names take most
+        // of a row: ten letters or more (about five when the bars kept 80 pixels).
+        const QSize least = analysis->size();
+        analysis->resize(kBesideWidth, least.height());
+        QCoreApplication::processEvents();
+        for (int k = 0; k < names.size(); ++k)
+            QVERIFY2(bars->shownName(k).size() >= 10, qPrintable(bars->shownName(k)));
+        analysis->resize(least);
+        QCoreApplication::processEvents();
 
         auto* history = analysis->findChild<QTableView*>("tableHistory");
         Show(analysis, history->parentWidget());

@@ -146,6 +146,8 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
     const int columnStep = standUp ? rowStep : every(columnWidth);
     const int nameWidth = headerWidth() - metrics.height() - 2 * kMargin;
     const int nameHeight = headerHeight() - metrics.height() - 2 * kMargin - kMargin / 2;
+    // A name too long for its room loses its middle: the names of one series of files
+    // share their start and differ at their end.
     for (int k = 0; k < n; ++k) {
         // A name is as tall as the font, centred on its row, even where rows are thinner.
         if (k % rowStep == 0)
@@ -153,7 +155,7 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
                                    cellRect(k, 0).center().y() - metrics.height() / 2, nameWidth,
                                    metrics.height()),
                              Qt::AlignRight | Qt::AlignVCenter,
-                             metrics.elidedText(name(k), Qt::ElideRight, nameWidth));
+                             metrics.elidedText(name(k), Qt::ElideMiddle, nameWidth));
         if (k % columnStep != 0) continue;
         if (standUp) {
             // Read upwards, from just above the grid.
@@ -162,14 +164,14 @@ void ConfusionMatrixWidget::paintEvent(QPaintEvent*) {
             painter.rotate(-90);
             painter.drawText(QRect(0, -metrics.height() / 2, nameHeight, metrics.height()),
                              Qt::AlignLeft | Qt::AlignVCenter,
-                             metrics.elidedText(name(k), Qt::ElideRight, nameHeight));
+                             metrics.elidedText(name(k), Qt::ElideMiddle, nameHeight));
             painter.restore();
         } else {
             painter.drawText(QRect(cellRect(0, k).center().x() - columnWidth / 2,
                                    headerHeight() - metrics.height() - kMargin / 2, columnWidth,
                                    metrics.height()),
                              Qt::AlignCenter,
-                             metrics.elidedText(name(k), Qt::ElideRight, columnWidth));
+                             metrics.elidedText(name(k), Qt::ElideMiddle, columnWidth));
         }
     }
 

@@ -15,8 +15,8 @@ const QColor kTrackColour(225, 225, 225);
 
 constexpr int kNameColumnHint = 140;  // the room asked for the names, not a bound
 constexpr int kNameColumnMin = 40;
-constexpr int kBarMinimum = 80;
-constexpr int kBarLeast = 24;  // when the room is short
+constexpr int kBarMinimum = 80;  // what long names leave the bars where there is room
+constexpr int kBarLeast = 24;    // when the room is short
 constexpr int kGap = 6;
 
 }  // namespace
@@ -101,8 +101,10 @@ OutputBars::Columns OutputBars::columns() const {
         nameWidth = std::max(nameWidth, metrics.horizontalAdvance(name));
     const int valueWidth = this->valueWidth();
     const int room = width() - 2 * kGap - valueWidth;
-    // As wide as the widest name, as long as the bars keep their least length.
-    nameWidth = std::clamp(nameWidth, 0, std::max(kNameColumnMin, room - kBarMinimum));
+    // As wide as the widest name, as long as the bars keep a third of the room: a
+    // name says which class, a bar only how much.
+    const int bars = std::max(kBarLeast, std::min(kBarMinimum, room / 3));
+    nameWidth = std::clamp(nameWidth, 0, std::max(kNameColumnMin, room - bars));
     const int barLeft = nameWidth + kGap;
     const int barWidth = std::max(kBarLeast, room - nameWidth);
     return {nameWidth, barLeft, barWidth, barLeft + barWidth + kGap, valueWidth};

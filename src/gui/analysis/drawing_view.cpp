@@ -72,8 +72,10 @@ DrawingView::DrawingView(Workbench& bench, QWidget* parent)
     layout->addWidget(add, 2, 0);
     layout->addLayout(exports, 2, 1, Qt::AlignBottom);
     layout->setRowStretch(0, 1);
+    // Width beyond the least goes mostly to the outputs, for the names: the pad's
+    // size follows its row's height as much as its column's width.
     layout->setColumnStretch(0, 1);
-    layout->setColumnStretch(1, 1);
+    layout->setColumnStretch(1, 2);
 
     connect(pad_, &DrawingPad::edited, this, &DrawingView::showOutputs);
     connect(&bench_, &Workbench::networkChanged, this, &DrawingView::refresh);

@@ -23,6 +23,7 @@
 namespace {
 
 constexpr int kThumbnailFit = 48;
+constexpr int kCellTitleNameLetters = 16;
 constexpr int kListRole = Qt::UserRole;
 constexpr int kIndexRole = Qt::UserRole + 1;
 
@@ -268,14 +269,23 @@ void ResultsView::showCell(int expected, int winner) {
     const SnapshotPtr s = snapshot();
     if (!s || expected < 0 || winner < 0) {
         cellTitle_->setText(QStringLiteral("Cliquez une case pour voir ses entrées."));
+        cellTitle_->setToolTip(QString());
         return;
     }
     const formes::AnnModel& model = s->model;
     const std::vector<std::size_t> cell =
         formes::EntriesInCell(s->entries, entrySet(), expected, winner);
-    cellTitle_->setText(QStringLiteral("Attendue « %1 », gagnante « %2 » : %3 entrée(s)")
-                            .arg(s->className(expected), s->className(winner))
-                            .arg(cell.size()));
+    // Each name in a dozen letters or so, whole in the tooltip: two long names took
+    // four lines from the matrix.
+    const QFontMetrics metrics = cellTitle_->fontMetrics();
+    const auto shortName = [&](int k) {
+        return metrics.elidedText(s->className(k), Qt::ElideMiddle,
+                                  metrics.averageCharWidth() * kCellTitleNameLetters);
+    };
+    const QString counted = QStringLiteral(" : %1 entrée(s)").arg(cell.size());
+    const QString title = QStringLiteral("Attendue « %1 », gagnante « %2 »");
+    cellTitle_->setText(title.arg(shortName(expected), shortName(winner)) + counted);
+    cellTitle_->setToolTip(title.arg(s->className(expected), s->className(winner)) + counted);
     const int zoom = WholeZoom(model.ShapeWidth, model.ShapeHeight, kThumbnailFit);
     const QSize icon(model.ShapeWidth * zoom, model.ShapeHeight * zoom);
     thumbnails_->setIconSize(icon);
