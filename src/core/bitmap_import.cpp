@@ -32,19 +32,21 @@ const char* ImportResult::message() const {
 }
 
 RgbImage ReadImageFile(const std::string& path, std::int32_t maxSide) {
-    // Only a regular file is sniffed (a FIFO would block the open); anything else
-    // goes to the BMP reader, which rejects it as unreadable.
-    std::uint8_t start[8] = {};
-    std::size_t got = 0;
+    // Opened once and checked on the open file (a FIFO put in its place can block
+    // nothing), and that open file goes to the reader its first bytes choose: what is
+    // read is what was sniffed, whatever takes the name meanwhile.
     std::optional<RegularFileReader> file = RegularFileReader::Open(path);
-    if (file) got = file->Read(start, sizeof start);
+    if (!file) throw BitmapError(path + " : fichier illisible");
+    std::uint8_t start[8] = {};
+    const std::size_t got = file->Read(start, sizeof start);
     // A file named .png is refused as a PNG when it starts as neither format (a
     // text, or nothing at all), and a PNG signature cut short as a PNG that is.
-    const bool named = file && HasExtension(path, ".png");
-    if (HasPngSignatureStart(start, got) && (got > 0 || named)) return ReadPngFile(path, maxSide);
+    const bool named = HasExtension(path, ".png");
+    if (HasPngSignatureStart(start, got) && (got > 0 || named))
+        return ReadPngFile(*file, path, maxSide);
     const bool bmpStart = got >= 2 && start[0] == 'B' && start[1] == 'M';
     if (named && !bmpStart) throw BitmapError(path + " : pas un fichier PNG");
-    return ReadBmpFile(path, maxSide);
+    return ReadBmpFile(*file, path, maxSide);
 }
 
 ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& path,

@@ -15,6 +15,7 @@
 #include <future>
 #include <thread>
 
+#include "bitmap_import.h"
 #include "bmp/bmp_reader.h"
 #include "bmp_writer.h"
 #include "errors.h"
@@ -91,6 +92,40 @@ TEST_P(ImageFileSwappedForAFifo, NeverBlocksTheReader) {
 
 INSTANTIATE_TEST_SUITE_P(Readers, ImageFileSwappedForAFifo, ::testing::ValuesIn(Readers()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The import sniffs a file's first bytes to choose its reader: the reader must read
+// the file that was sniffed, not whatever bears the name by then. A BMP and a PNG
+// swap names as fast as they can while the import reads one name again and again;
+// every read is one of the two pictures, never a PNG read as a BMP or the reverse.
+TEST(ImageFileSwappedForAnotherFormat, IsReadByTheReaderItsBytesChose) {
+    testing::TempFolder folder;
+    const std::string picture = folder.File("picture");
+    const std::string other = folder.File("other");
+    testing::WriteUniformBmp(picture, 4, 4, 128);
+    testing::PngPicture png;
+    png.width = png.height = 4;
+    png.samples.assign(16, 60);
+    ASSERT_TRUE(testing::WritePng(other, png));
+
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        while (!stop)
+            if (renameat2(AT_FDCWD, picture.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) != 0)
+                return;
+    });
+    int refused = 0;
+    for (int i = 0; i < 3000; ++i) {
+        try {
+            const std::uint8_t level = ReadImageFile(picture, 16).rgb.at(0);
+            EXPECT_TRUE(level == 128 || level == 60) << int(level);
+        } catch (const BitmapError& e) {
+            if (++refused == 1) ADD_FAILURE() << e.what();
+        }
+    }
+    stop = true;
+    swapper.join();
+    EXPECT_EQ(refused, 0);
+}
 
 }  // namespace
 }  // namespace formes

@@ -94,11 +94,7 @@ std::vector<std::uint8_t> ReadAt(RegularFileReader& in, std::uint64_t offset, st
 
 // Reads the header, then only the palette and the pixel data the picture can use,
 // each from its own offset: the file's size beyond them costs nothing.
-RgbImage ReadFile(const std::string& path, std::int32_t maxSide) {
-    // Opened, then checked on the open file: a FIFO put in its place can block nothing.
-    std::optional<RegularFileReader> file = RegularFileReader::Open(path);
-    if (!file) Unreadable(path);
-    RegularFileReader& in = *file;
+RgbImage ReadFile(RegularFileReader& in, const std::string& path, std::int32_t maxSide) {
     const std::optional<std::uint64_t> size = in.Size();
     if (!size) Unreadable(path);
     const std::uint64_t fileSize = *size;
@@ -144,8 +140,15 @@ RgbImage ReadBmp(const std::uint8_t* data, std::size_t size, const std::string& 
 }
 
 RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide) {
+    // Opened, then checked on the open file: a FIFO put in its place can block nothing.
+    std::optional<RegularFileReader> file = RegularFileReader::Open(path);
+    if (!file) Unreadable(path);
+    return ReadBmpFile(*file, path, maxSide);
+}
+
+RgbImage ReadBmpFile(RegularFileReader& file, const std::string& path, std::int32_t maxSide) {
     try {
-        return ReadFile(path, maxSide);
+        return ReadFile(file, path, maxSide);
     } catch (const std::bad_alloc&) {
         OutOfMemory(path);
     }

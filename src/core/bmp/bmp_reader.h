@@ -40,6 +40,12 @@ struct RgbImage {
 // not fit in memory.
 RgbImage ReadBmpFile(const std::string& path, std::int32_t maxSide);
 
+class RegularFileReader;
+
+// The same on a file already open, read from its start whatever its position; `path`
+// is used in the messages.
+RgbImage ReadBmpFile(RegularFileReader& file, const std::string& path, std::int32_t maxSide);
+
 // The same on bytes in memory; `name` is used in the messages.
 RgbImage ReadBmp(const std::uint8_t* data, std::size_t size, const std::string& name,
                  std::int32_t maxSide);

@@ -265,11 +265,15 @@ bool HasPngSignatureStart(const std::uint8_t* data, std::size_t size) {
 RgbImage ReadPngFile(const std::string& path, std::int32_t maxSide) {
     // Opened, then checked on the open file: a FIFO put in its place can block nothing.
     std::optional<RegularFileReader> file = RegularFileReader::Open(path);
-    const std::optional<std::uint64_t> size = file ? file->Size() : std::nullopt;
+    if (!file) Fail(path, "fichier illisible");
+    return ReadPngFile(*file, path, maxSide);
+}
+
+RgbImage ReadPngFile(RegularFileReader& file, const std::string& path, std::int32_t maxSide) {
+    const std::optional<std::uint64_t> size = file.Size();
     if (!size) Fail(path, "fichier illisible");
-    RegularFileReader& reader = *file;
-    PngDecode decode([&reader](std::uint64_t offset, std::uint8_t* data,
-                               std::size_t count) { return reader.ReadAt(offset, data, count); },
+    PngDecode decode([&file](std::uint64_t offset, std::uint8_t* data,
+                             std::size_t count) { return file.ReadAt(offset, data, count); },
                      *size, path);
     return decode.Run(maxSide);
 }

@@ -30,6 +30,12 @@ bool HasPngSignatureStart(const std::uint8_t* data, std::size_t size);
 // Throws BitmapError when the file cannot be read or is not a PNG we can decode.
 RgbImage ReadPngFile(const std::string& path, std::int32_t maxSide);
 
+class RegularFileReader;
+
+// The same on a file already open, read from its start whatever its position; `path`
+// is used in the messages.
+RgbImage ReadPngFile(RegularFileReader& file, const std::string& path, std::int32_t maxSide);
+
 // The same on bytes in memory; `name` is used in the messages.
 RgbImage ReadPng(const std::uint8_t* data, std::size_t size, const std::string& name,
                  std::int32_t maxSide);
