@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QProxyStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 namespace {
 
@@ -42,6 +43,19 @@ QFont CondensedSans(int pixelSize) {
 QFont CaptionFont() { return CondensedSans(10); }
 
 QFont ListFont() { return CondensedSans(11); }
+
+void KeepColourWhenDisabled(QWidget& widget, QPalette::ColorRole role) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Disabled, role, palette.color(QPalette::Active, role));
+    widget.setPalette(palette);
+}
+
+void StandOnWorkspace(QWidget& widget) {
+    QPalette palette = widget.palette();
+    palette.setColor(QPalette::Window, kWorkspaceColour);
+    widget.setPalette(palette);
+    widget.setAutoFillBackground(true);
+}
 
 void InstallFormesStyle(QApplication& app) {
     // The proxy takes ownership of the base style, the application of the proxy.

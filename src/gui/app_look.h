@@ -5,9 +5,11 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPalette>
 #include <QString>
 
 class QApplication;
+class QWidget;
 
 // The application's title: the main window's caption and every message box's.
 inline const QString kApplicationTitle = QStringLiteral("Reconnaissance de formes");
@@ -22,6 +24,13 @@ QFont CaptionFont();
 // Lists and the class selector: the same face at a character height of 11 pixels,
 // which gives the 13-pixel rows the class list and the results list share.
 QFont ListFont();
+
+// Gives the widget's colour of this role, while it is unavailable, the colour it has
+// when available: a display-only control stays as readable as the others.
+void KeepColourWhenDisabled(QWidget& widget, QPalette::ColorRole role);
+
+// Fills the widget's background with the workspace grey.
+void StandOnWorkspace(QWidget& widget);
 
 // Check boxes and radio buttons with a 13-pixel indicator and 4 pixels before the
 // caption, the metrics the form's sizes were chosen for; installed on the

@@ -22,8 +22,6 @@
 
 namespace {
 
-// Rows of the class and shape lists, and the results list beside the class list.
-constexpr int kListRowHeight = 13;
 constexpr int kColumnBottomStrip = 5;
 constexpr int kListTop = 46;
 
@@ -48,58 +46,7 @@ TF::TF(formes::AnnModel& model, formes::WorkerPool& pool, Platform& platform, QW
     ui->setupUi(this);
     setWindowTitle(kApplicationTitle);
 
-    QFont learnFont = ui->btnLearn->font();
-    learnFont.setPixelSize(13);
-    ui->btnLearn->setFont(learnFont);
-    for (QWidget* list : {static_cast<QWidget*>(ui->lsbLearn), static_cast<QWidget*>(ui->lsbTest),
-                          static_cast<QWidget*>(ui->cmbLearn)})
-        list->setFont(ListFont());
-    QFont resultsFont = ListFont();
-    resultsFont.setBold(true);
-    ui->lsbResults->setFont(resultsFont);
-
-    for (QListWidget* list : {ui->lsbLearn, ui->lsbTest}) {
-        list->setItemDelegate(new FixedRowDelegate(kListRowHeight, list));
-        list->setUniformItemSizes(true);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        // Long names are cut at the right edge: a horizontal scroll bar would shorten
-        // the class list's view and put its rows out of line with the results.
-        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    }
-    ui->lsbResults->setSelectionMode(QAbstractItemView::SingleSelection);
-    ui->lsbResults->setUniformItemSizes(true);
-    ui->lsbResults->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    ui->lsbResults->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QPalette resultsPalette = ui->lsbResults->palette();
-    resultsPalette.setColor(QPalette::Disabled, QPalette::Base,
-                            resultsPalette.color(QPalette::Active, QPalette::Base));
-    ui->lsbResults->setPalette(resultsPalette);
-
-    // The four figures are display only, yet must stay readable: unavailable fields
-    // draw grey text on grey (1.6:1), so theirs keeps the normal text colour.
-    for (QLineEdit* figure : {ui->edResEval1, ui->edResEval2, ui->edResEval3, ui->edResEval4}) {
-        QPalette palette = figure->palette();
-        palette.setColor(QPalette::Disabled, QPalette::Text,
-                         palette.color(QPalette::Active, QPalette::Text));
-        figure->setPalette(palette);
-    }
-
-    // The preview's frame and the help/quit box stand on the workspace grey; the
-    // frame's plain box is drawn in black. (A style sheet would give the same pixels,
-    // at the price of Qt's style sheet machinery at every start.)
-    QPalette workspace = ui->Panel13->palette();
-    workspace.setColor(QPalette::Window, kWorkspaceColour);
-    ui->Panel13->setPalette(workspace);
-    ui->Panel13->setAutoFillBackground(true);
-    QPalette preview = ui->Shape1->palette();
-    preview.setColor(QPalette::Window, kWorkspaceColour);
-    preview.setColor(QPalette::WindowText, Qt::black);
-    ui->Shape1->setPalette(preview);
-    ui->Shape1->setAutoFillBackground(true);
-
-    for (QLabel* label : {ui->Label3, ui->Label1, ui->Label2, ui->Label7, ui->Label11, ui->Label9,
-                          ui->Label13, ui->lbSize, ui->Label12, ui->Label14})
-        label->adjustSize();
+    applyLook();
 
     // Enter presses "apprendre" from every control but a push button; the lists
     // also report their key releases.

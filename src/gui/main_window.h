@@ -85,6 +85,8 @@ class TF : public QWidget {
   private:
     // Start-up and the help/about/quit box.
     void FormCreate();
+    // The fonts, rows and colours of the controls (main_window_look.cpp).
+    void applyLook();
     void connectHandlers();
     void Button1Click();
     void Button2Click();
