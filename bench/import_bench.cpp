@@ -1,8 +1,12 @@
-// Importing a large set of files beside a plain read of the same files: 26 classes
-// and 2,000 shapes of 160 x 160 pixels (8-bit grey BMP files written at start-up in
-// a temporary folder). Reports the time of each, the import's time as a multiple of
-// the plain read's, and the import's peak heap as a multiple of what the stores and
-// the weights hold at its end (every heap block is counted through operator new).
+// Importing large sets of files beside a plain read of the same files: 26 classes
+// and 2,000 shapes of 160 x 160 pixels, and 10 classes and 60,000 shapes of 28 x 28
+// (8-bit grey BMP files written at start-up in a temporary folder). Each set is
+// read by a loop of ifstreams and by `cat`, and imported as formes did one file at
+// a time ("serial": ImportBitmap told of the files to come), as a batch on a pool of
+// one thread and on a pool of every hardware thread. Reports the times, the
+// imports' times as multiples of `cat`'s and the serial import's over the pool's,
+// and each import's peak heap as a multiple of what the stores and the weights hold
+// at its end (every heap block is counted through operator new).
 // Also one 160 x 160 PNG read with and without 100 compressed texts of 4 MB each
 // before its pixels (such texts are skipped, not inflated), as a ratio.
 //
@@ -14,11 +18,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "ann_model.h"
+#include "batch_import.h"
 #include "bitmap_import.h"
 #include "bmp_writer.h"
 #include "heap_counter.h"
@@ -26,43 +32,54 @@
 #include "random_weights.h"
 #include "test_files.h"
 #include "times_reporter.h"
+#include "worker_pool.h"
 
 namespace formes::bench {
 namespace {
 
-constexpr int kClasses = 26;
-constexpr int kShapes = 2000;
-constexpr int kSide = 160;
+struct SetSize {
+    const char* name;
+    int classes, shapes, side;
+};
 
-// The files, in a temporary folder removed when the program ends; each file a
-// different picture, grey levels drawn per pixel.
+constexpr SetSize kSets[] = {{"26+2000x160x160", 26, 2000, 160}, {"10+60000x28x28", 10, 60000, 28}};
+
+// The files of one set, in a temporary folder removed when the program ends; each
+// file a different picture, grey levels drawn per pixel; and the list of their
+// paths for xargs.
 struct Files {
     testing::TempFolder folder;
     std::vector<std::string> classes;
     std::vector<std::string> shapes;
+    std::string list = folder.File("files.list");
 
-    Files() {
+    explicit Files(const SetSize& set) {
         std::mt19937 engine(11);
         std::uniform_int_distribution<int> level(0, 255);
-        std::vector<std::uint8_t> pixels(kSide * kSide);
+        std::vector<std::uint8_t> pixels(std::size_t(set.side * set.side));
         const auto write = [&](const std::string& file) {
             for (auto& p : pixels) p = std::uint8_t(level(engine));
             const std::string path = folder.File(file);
-            testing::WriteGreyBmp(path, kSide, kSide, pixels);
+            testing::WriteGreyBmp(path, set.side, set.side, pixels);
             return path;
         };
-        for (int k = 0; k < kClasses; ++k) classes.push_back(write("c" + std::to_string(k)));
-        for (int s = 0; s < kShapes; ++s) shapes.push_back(write("s" + std::to_string(s)));
+        for (int k = 0; k < set.classes; ++k) classes.push_back(write("c" + std::to_string(k)));
+        for (int s = 0; s < set.shapes; ++s) shapes.push_back(write("s" + std::to_string(s)));
+        std::string names;
+        for (const auto* paths : {&classes, &shapes})
+            for (const std::string& path : *paths) names += path + '\0';
+        testing::WriteBytes(list, std::vector<std::uint8_t>(names.begin(), names.end()));
     }
 };
 
-const Files& TheFiles() {
-    static const Files files;
-    return files;
+const Files& TheFiles(int set) {
+    static std::unique_ptr<Files> files[std::size(kSets)];
+    if (!files[set]) files[set] = std::make_unique<Files>(kSets[set]);
+    return *files[set];
 }
 
-void PlainRead(benchmark::State& state) {
-    const Files& files = TheFiles();
+void PlainRead(benchmark::State& state, int set) {
+    const Files& files = TheFiles(set);
     std::vector<char> buffer;
     for (auto _ : state) {
         for (const auto* list : {&files.classes, &files.shapes}) {
@@ -75,10 +92,21 @@ void PlainRead(benchmark::State& state) {
     }
 }
 
-// Imports both lists as the command line does: each file told how many of its list
-// follow (`batch`), or each on its own as single picks in the window would.
-void Import(benchmark::State& state, bool batch) {
-    const Files& files = TheFiles();
+// `cat` of every file, as few processes as xargs needs.
+void Cat(benchmark::State& state, int set) {
+    const std::string command = "xargs -0 cat < '" + TheFiles(set).list + "' > /dev/null";
+    for (auto _ : state)
+        if (std::system(command.c_str()) != 0) state.SkipWithError("cat failed");
+}
+
+enum class Way { Serial, OneAtATime, Pool1, PoolAll };
+
+// Imports both lists: file by file as formes-cli did, each told how many of its list
+// follow (Serial), or each on its own as single picks in the window would
+// (OneAtATime), or as batches on a pool of one thread or of every hardware thread.
+void Import(benchmark::State& state, int set, Way way) {
+    const Files& files = TheFiles(set);
+    WorkerPool pool(way == Way::PoolAll ? HardwareThreads() : 1);
     double peakRatio = 0;
     for (auto _ : state) {
         AnnModel model;
@@ -88,8 +116,17 @@ void Import(benchmark::State& state, bool batch) {
         ResetHeapPeak();
         for (const auto& [list, paths] : {std::pair{ListKind::Classes, &files.classes},
                                           std::pair{ListKind::Shapes, &files.shapes}}) {
+            if (way == Way::Pool1 || way == Way::PoolAll) {
+                BatchImportCallbacks callbacks;
+                callbacks.fileDone = [&](std::size_t, const ImportResult& result) {
+                    if (result.message() != nullptr) state.SkipWithError(result.message());
+                };
+                ImportBatch(
+                    model, list, *paths, [] { return 0.1f; }, random, pool, callbacks);
+                continue;
+            }
             for (std::size_t i = 0; i < paths->size(); ++i) {
-                const std::size_t later = batch ? paths->size() - 1 - i : 0;
+                const std::size_t later = way == Way::Serial ? paths->size() - 1 - i : 0;
                 const ImportResult result = ImportBitmap(
                     model, list, (*paths)[i], [] { return 0.1f; }, random, later);
                 if (result.message() != nullptr) state.SkipWithError(result.message());
@@ -102,6 +139,8 @@ void Import(benchmark::State& state, bool batch) {
     }
     state.counters["peak_heap_over_data"] = peakRatio;
 }
+
+constexpr int kSide = 160;
 
 // A 160 x 160 grey PNG of noise, and the same with kTexts zTXt chunks of 4 MB of
 // zeros each (4 kB in the file) before its image data.
@@ -147,15 +186,25 @@ void PngRead(benchmark::State& state, bool withTexts) {
     for (auto _ : state) benchmark::DoNotOptimize(ReadImageFile(path, kSide).rgb.data());
 }
 
-// The imports' times as multiples of the plain read's.
+// The imports' times as multiples of cat's, and the serial import's over the
+// pool's, for each set.
 void PrintRatios(const std::map<std::string, double>& times) {
-    const auto read = times.find("PlainRead");
-    if (read != times.end() && read->second > 0) {
-        std::printf("\nImport time / plain read time of the same %d files:\n", kClasses + kShapes);
-        for (const auto& [name, time] : times) {
-            if (name.rfind("Import", 0) == 0)
-                std::printf("  %-24s %6.2f x\n", name.c_str(), time / read->second);
-        }
+    for (const SetSize& set : kSets) {
+        const std::string prefix = std::string(set.name) + "/";
+        const auto time = [&](const char* name) {
+            const auto found = times.find(prefix + name);
+            return found == times.end() ? 0.0 : found->second;
+        };
+        const double cat = time("Cat");
+        if (cat <= 0) continue;
+        std::printf("\n%s: import time / cat time of the same %d files:\n", set.name,
+                    set.classes + set.shapes);
+        for (const char* way :
+             {"PlainRead", "Import/serial", "Import/oneAtATime", "Import/pool1", "Import/poolAll"})
+            if (time(way) > 0) std::printf("  %-20s %6.2f x\n", way, time(way) / cat);
+        if (time("Import/poolAll") > 0)
+            std::printf("  serial / poolAll (%d threads): %6.2f x faster\n", HardwareThreads(),
+                        time("Import/serial") / time("Import/poolAll"));
     }
     const auto plain = times.find("PngRead/plain");
     const auto texts = times.find("PngRead/withTexts");
@@ -171,9 +220,20 @@ int main(int argc, char** argv) {
     using namespace formes::bench;
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    benchmark::RegisterBenchmark("PlainRead", PlainRead)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Import/batch", Import, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("Import/oneAtATime", Import, false)->Unit(benchmark::kMillisecond);
+    for (int set = 0; set < int(std::size(kSets)); ++set) {
+        const std::string name = kSets[set].name;
+        const auto add = [&](const std::string& what, auto&&... arguments) {
+            benchmark::RegisterBenchmark((name + "/" + what).c_str(), arguments...)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        };
+        add("PlainRead", PlainRead, set);
+        add("Cat", Cat, set);
+        add("Import/serial", Import, set, Way::Serial);
+        add("Import/oneAtATime", Import, set, Way::OneAtATime);
+        add("Import/pool1", Import, set, Way::Pool1);
+        add("Import/poolAll", Import, set, Way::PoolAll);
+    }
     benchmark::RegisterBenchmark("PngRead/plain", PngRead, false)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PngRead/withTexts", PngRead, true)->Unit(benchmark::kMillisecond);
     TimesReporter reporter;

@@ -81,7 +81,7 @@ Session::Session(const CliOptions& options)
                 ThrowIfRejected(paths[index], result);
             };
             lists_.importBatch(
-                list, paths, [this] { return InitInterval(); }, random_, callbacks);
+                list, paths, [this] { return InitInterval(); }, random_, pool_, callbacks);
         }
     }
     if (options.annFile) LoadNetworkFile(*options.annFile);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bitmap_import.h"
+#include "worker_pool.h"
 
 namespace formes {
 
@@ -33,8 +34,12 @@ struct BatchImportResult {
 // the store grows once for the batch. A refused file (another size, too big) is
 // reported and the next one follows. An error that ImportBitmap throws ends the
 // batch at that file and propagates, the files before it staying imported.
+// A large batch is read and converted on the pool's threads a few files ahead of
+// the files put into the list, which goes in order on the caller's thread: the
+// stores, the weights, the random draws, the callbacks and the error are those of
+// the files imported one after the other.
 BatchImportResult ImportBatch(AnnModel& model, ListKind list, const std::vector<std::string>& paths,
                               const std::function<float()>& initInterval, RandomSource& random,
-                              const BatchImportCallbacks& callbacks = {});
+                              WorkerPool& pool, const BatchImportCallbacks& callbacks = {});
 
 }  // namespace formes

@@ -14,8 +14,15 @@ namespace formes {
 
 namespace {
 
-// The most a hint of files to come may reserve ahead: 4 GiB of images.
-constexpr std::size_t kMaxBatchRoom = std::size_t{1} << 32;
+// The room, in elements, for `images` blocks of `block` elements and `comingAfter`
+// more, as far as the block can count them.
+template <typename Block>
+std::size_t RoomFor(const Block& store, std::size_t images, std::size_t comingAfter,
+                    std::size_t block) {
+    if (block == 0) return 0;
+    const std::size_t most = store.max_size() / block;
+    return (images + std::min(comingAfter, most > images ? most - images : 0)) * block;
+}
 
 }  // namespace
 
@@ -49,19 +56,33 @@ RgbImage ReadImageFile(const std::string& path, std::int32_t maxSide) {
     return ReadBmpFile(*file, path, maxSide);
 }
 
+GreyPicture ReadGreyPicture(const std::string& path) {
+    // The reader decodes the pixels only when both sides fit; a larger image is
+    // sized and then rejected by the import.
+    const RgbImage image = ReadImageFile(path, kMaxImageSide);
+    GreyPicture picture;
+    picture.width = image.width;
+    picture.height = image.height;
+    if (image.decoded()) picture.grey = ToGrey(image);
+    return picture;
+}
+
 ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& path,
                           const std::function<float()>& initInterval, RandomSource& random,
                           std::size_t comingAfter) {
-    // The reader decodes the pixels only when both sides fit; a larger image is
-    // sized and then rejected below.
-    const RgbImage image = ReadImageFile(path, kMaxImageSide);
+    return AddGreyPicture(model, list, ReadGreyPicture(path), path, initInterval, random,
+                          comingAfter);
+}
 
+ImportResult AddGreyPicture(AnnModel& model, ListKind list, const GreyPicture& picture,
+                            const std::string& path, const std::function<float()>& initInterval,
+                            RandomSource& random, std::size_t comingAfter) {
     ImportResult result;
     if (model.ClassCount == 0 && model.ShapeCount == 0) {
-        model.ShapeWidth = image.width;
-        model.ShapeHeight = image.height;
+        model.ShapeWidth = picture.width;
+        model.ShapeHeight = picture.height;
         result.setSize = true;
-    } else if (image.width != model.ShapeWidth || image.height != model.ShapeHeight) {
+    } else if (picture.width != model.ShapeWidth || picture.height != model.ShapeHeight) {
         result.outcome = ImportOutcome::DifferentSize;
         return result;
     }
@@ -76,23 +97,22 @@ ImportResult ImportBitmap(AnnModel& model, ListKind list, const std::string& pat
     const float r = isClass ? ClampInitInterval(initInterval()) : 0.0f;
 
     const std::size_t pixels = std::size_t(model.PixelCount());
-    const std::vector<std::uint8_t> grey = ToGrey(image);
+    const std::vector<std::uint8_t>& grey = picture.grey;
     const std::int32_t n = model.Count(list) + 1;
     ImageStore& store = model.Store(list);
-    // Room first, growing by more than one image: an allocation failure then
-    // leaves the model untouched, and a long import is not quadratic.
+    // Room first, for the files to come as well: an allocation failure then leaves
+    // the model untouched, and a long import is neither quadratic nor copied.
     const std::size_t images = std::size_t(n);
-    const std::size_t wanted = images + std::min(comingAfter, kMaxBatchRoom / pixels);
     try {
-        GrowCapacity(store, images * pixels, wanted * pixels);
+        GrowCapacity(store, images * pixels, RoomFor(store, images, comingAfter, pixels));
         if (isClass) {
             const std::size_t block = std::size_t(model.BlockSize());
-            GrowCapacity(model.Weights, images * block, wanted * block);
+            GrowCapacity(model.Weights, images * block,
+                         RoomFor(model.Weights, images, comingAfter, block));
         }
     } catch (const std::bad_alloc&) {
         throw PlatformError(path + " : mémoire insuffisante");
     }
-
     store.resize(std::size_t(n) * pixels);
     std::copy_n(grey.begin(), std::min(grey.size(), pixels),
                 store.begin() + std::ptrdiff_t((n - 1) * pixels));

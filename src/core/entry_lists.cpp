@@ -29,7 +29,7 @@ ImportResult EntryLists::importFile(ListKind list, const std::string& path,
 
 BatchImportResult EntryLists::importBatch(ListKind list, const std::vector<std::string>& paths,
                                           const std::function<float()>& initInterval,
-                                          RandomSource& random,
+                                          RandomSource& random, WorkerPool& pool,
                                           const BatchImportCallbacks& callbacks) {
     BatchImportCallbacks named = callbacks;
     // Named before the caller hears of the file, so that it finds the entry whole.
@@ -38,7 +38,7 @@ BatchImportResult EntryLists::importBatch(ListKind list, const std::vector<std::
             namesOf(list).push_back(EntryName(paths[index]));
         if (callbacks.fileDone) callbacks.fileDone(index, result);
     };
-    return ImportBatch(model_, list, paths, initInterval, random, named);
+    return ImportBatch(model_, list, paths, initInterval, random, pool, named);
 }
 
 Arrangement EntryLists::importLabelledSet(const LabelledSet& set, const Arrangement& arrangement,

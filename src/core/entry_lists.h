@@ -41,7 +41,7 @@ class EntryLists {
                             std::size_t comingAfter = 0);
     BatchImportResult importBatch(ListKind list, const std::vector<std::string>& paths,
                                   const std::function<float()>& initInterval, RandomSource& random,
-                                  const BatchImportCallbacks& callbacks = {});
+                                  WorkerPool& pool, const BatchImportCallbacks& callbacks = {});
 
     // Both lists replaced by a labelled data set laid out round-robin, with its names
     // (ImportLabelledSet); returns how many examples of each class were left out.

@@ -101,7 +101,7 @@ void Workbench::addFiles(formes::ListKind list, const QStringList& files) {
     }
     try {
         lists_.importBatch(
-            list, paths, [this] { return initInterval(); }, random_, callbacks);
+            list, paths, [this] { return initInterval(); }, random_, pool_, callbacks);
     } catch (const formes::BitmapError&) {
         progress.reset();
         showRejections(rejections);

@@ -5,6 +5,7 @@
 #include "bmp_writer.h"
 #include "errors.h"
 #include "model_builders.h"
+#include "program_pool.h"
 #include "run_fields.h"
 #include "test_files.h"
 
@@ -53,7 +54,8 @@ TEST_F(EntryListsTest, EachImportedFileIsNamedBeforeTheCallerHearsOfIt) {
         seen.push_back(result.message() ? result.message()
                                         : lists_.names(ListKind::Classes).back());
     };
-    lists_.importBatch(ListKind::Classes, paths, Interval(), random_, callbacks);
+    lists_.importBatch(ListKind::Classes, paths, Interval(), random_, testing::ProgramPool(),
+                       callbacks);
     EXPECT_EQ(seen, (std::vector<std::string>{"a", "images must have the same size", "b"}));
     EXPECT_EQ(lists_.importFile(ListKind::Shapes, Bmp("s1.bmp", 4), Interval(), random_).outcome,
               ImportOutcome::Imported);
@@ -66,7 +68,7 @@ TEST_F(EntryListsTest, EachImportedFileIsNamedBeforeTheCallerHearsOfIt) {
 TEST_F(EntryListsTest, AnErrorKeepsTheNamesOfTheFilesBeforeIt) {
     const std::string missing = (folder_.path() / "absent.bmp").string();
     EXPECT_THROW(lists_.importBatch(ListKind::Classes, {Bmp("a.bmp", 4), missing, Bmp("b.bmp", 4)},
-                                    Interval(), random_),
+                                    Interval(), random_, testing::ProgramPool()),
                  BitmapError);
     EXPECT_EQ(lists_.names(ListKind::Classes), (std::vector<std::string>{"a"}));
     EXPECT_EQ(model_.ClassCount, 1);
@@ -74,8 +76,9 @@ TEST_F(EntryListsTest, AnErrorKeepsTheNamesOfTheFilesBeforeIt) {
 
 TEST_F(EntryListsTest, RemovingAnEntryTakesItsNameWithIt) {
     lists_.importBatch(ListKind::Classes, {Bmp("a.bmp", 4), Bmp("b.bmp", 4), Bmp("c.bmp", 4)},
-                       Interval(), random_);
-    lists_.importBatch(ListKind::Shapes, {Bmp("s.bmp", 4)}, Interval(), random_);
+                       Interval(), random_, testing::ProgramPool());
+    lists_.importBatch(ListKind::Shapes, {Bmp("s.bmp", 4)}, Interval(), random_,
+                       testing::ProgramPool());
     lists_.removeEntry(ListKind::Classes, 1);
     lists_.removeEntry(ListKind::Shapes, 0);
     EXPECT_EQ(lists_.names(ListKind::Classes), (std::vector<std::string>{"a", "c"}));
