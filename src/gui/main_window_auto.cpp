@@ -71,6 +71,9 @@ void TF::btnAutoLearnClick() {
     bench_.changed();
 
     const formes::AutoLearningOptions options = bench_.autoRunOptions();
+    // The run as it goes, for a replay of its steps once it has ended.
+    formes::RunRecord run;
+    run.options = options;
 
     formes::AutoLearningResult result;
     {
@@ -96,11 +99,16 @@ void TF::btnAutoLearnClick() {
         };
         // Read once for every learning step, which is how the run's learnings are
         // counted while it goes.
-        callbacks.continuity = [this, &learnings] {
+        callbacks.continuity = [this, &learnings, &run] {
             ++learnings;
-            return readContinuity();
+            const formes::Continuity continuity = readContinuity();
+            // Beyond the most a replay takes, the run is long: its live readings stay.
+            if (learnings <= formes::kMostReplayedLearnings) run.continuities.push_back(continuity);
+            return continuity;
         };
         result = formes::RunAutoLearning(model_, options, callbacks, pool_);
+        run.recognitions = result.recognitions;
+        run.learnings = result.learnings;
         Evaluate();
     }
 
@@ -110,6 +118,7 @@ void TF::btnAutoLearnClick() {
     updateActions();
     ui->btnAutoLearn->setText(kIdleCaption);
     bench_.changed();
+    bench_.setLastRun(std::move(run));
     bench_.runFinished(result.recognitions, result.learnings);
     platform_.alert();
 }

@@ -23,6 +23,7 @@
 #include "history.h"
 #include "random_weights.h"
 #include "run_fields.h"
+#include "run_replay.h"
 #include "worker_pool.h"
 
 class Platform;
@@ -97,6 +98,11 @@ class Workbench : public QObject {
     void runStarted();
     void runProgress(qint64 recognitions, qint64 learnings);
     void runFinished(qint64 recognitions, qint64 learnings);
+    // The latest automatic run as it went, for a replay of its steps: its options,
+    // the continuity of each learning step (while there are few enough to replay)
+    // and its counts; given by the main window before runFinished.
+    const formes::RunRecord& lastRun() const { return lastRun_; }
+    void setLastRun(formes::RunRecord run) { lastRun_ = std::move(run); }
 
     // The four figures as the window shows them, and the evaluation that sets them
     // (nothing without a class).
@@ -192,4 +198,5 @@ class Workbench : public QObject {
     int LastListClicked = -1;
     int selectedRows_[2] = {-1, -1};
     bool running_ = false;
+    formes::RunRecord lastRun_;
 };

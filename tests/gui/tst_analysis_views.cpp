@@ -760,6 +760,82 @@ class AnalysisViewsTest : public QObject {
         }
     }
 
+    // A short run gets a point after each of its learning steps (replayed from its
+    // first weights once it has ended), drawn as steps, in the exported table too,
+    // ending with the counts and the rates of its final weights. A long run keeps
+    // its readings (theViewsFollowAnAutomaticRunWhileItGoes).
+    void aShortRunsCurveHasAPointForEachLearningStep() {
+        Fixture f;
+        f.h.control<QCheckBox>("cbIncludeF")->setChecked(true);
+        f.h.control<QRadioButton>("rbAAarretE2")->setChecked(true);
+        AnalysisWindow* analysis = f.open();
+        CurveView* curve = analysis->curveView();
+        analysis->tabs()->setCurrentWidget(curve);
+        QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);
+        Fixture::settle(analysis);
+
+        const std::vector<formes::RunPoint>& points = curve->points();
+        const qint64 learnings =
+            f.h.control<QLabel>("lbAAapprent")->text().section(' ', 0, 0).toLongLong();
+        const qint64 recognitions =
+            f.h.control<QLabel>("lbAArecon")->text().section(' ', 0, 0).toLongLong();
+        QVERIFY2(learnings >= 3, qPrintable(QString::number(learnings)));
+        QVERIFY(std::size_t(learnings) + 1 <= points.size());
+        QVERIFY(points.size() <= std::size_t(learnings) + 2);
+        QCOMPARE(points.front().recognitions, 0);
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            QVERIFY(points[i].recognitions > points[i - 1].recognitions);
+            // One learning step from one point to the next (the end may add none).
+            QVERIFY(points[i].learnings == points[i - 1].learnings + 1 ||
+                    (i + 1 == points.size() && points[i].learnings == points[i - 1].learnings));
+        }
+        QCOMPARE(points.back().recognitions, recognitions);
+        QCOMPARE(points.back().learnings, learnings);
+        const std::vector<formes::EntryVerdict> now = formes::AnalyseEntries(f.h.model);
+        QCOMPARE(points.back().classes.right, formes::RateOf(now, formes::EntrySet::Classes).right);
+        QCOMPARE(points.back().shapes.right, formes::RateOf(now, formes::EntrySet::Shapes).right);
+        QVERIFY(curve->findChild<RunChart*>()->steps());
+        QVERIFY(curve->findChild<QLabel*>("lbRunStatus")
+                    ->text()
+                    .contains("un point par apprentissage"));
+        QCOMPARE(curve->table().size(), qsizetype(points.size()) + 1);
+
+        // The next run starts its curve afresh, as readings until it is replayed.
+        f.h.control<QRadioButton>("rbAAarretJuste")->setChecked(true);
+        QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);
+        Fixture::settle(analysis);
+        QVERIFY(curve->points().size() >= 2);
+        QCOMPARE(curve->points().back().recognitions,
+                 f.h.control<QLabel>("lbAArecon")->text().section(' ', 0, 0).toLongLong());
+    }
+
+    // A learning step made by hand during a run leaves weights no replay of the run's
+    // own steps reaches: the curve keeps the readings taken while it went.
+    void aRunChangedBesideItKeepsItsReadings() {
+        Fixture f;
+        f.h.addShapes({f.classes[1], f.classes[2], f.classes[0]});  // never all right
+        f.h.control<QCheckBox>("cbIncludeF")->setChecked(true);
+        AnalysisWindow* analysis = f.open();
+        CurveView* curve = analysis->curveView();
+        analysis->tabs()->setCurrentWidget(curve);
+        f.h.clickRow("lsbLearn", 0);
+        f.h.control<QComboBox>("cmbLearn")->setCurrentIndex(1);
+        // Before the first step: a manual learning step, then the stop, so that the
+        // run is short enough to replay.
+        QTimer::singleShot(0, [&] {
+            QTest::mouseClick(f.h.button("btnLearn"), Qt::LeftButton);
+            QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);
+        });
+        QTest::mouseClick(f.h.button("btnAutoLearn"), Qt::LeftButton);
+        Fixture::settle(analysis);
+        QVERIFY(f.h.control<QLabel>("lbAAapprent")->text().section(' ', 0, 0).toLongLong() <=
+                formes::kMostReplayedLearnings);
+        QVERIFY(!curve->findChild<RunChart*>()->steps());
+        QVERIFY(curve->points().size() >= 2);
+        QCOMPARE(curve->points().back().recognitions,
+                 f.h.control<QLabel>("lbAArecon")->text().section(' ', 0, 0).toLongLong());
+    }
+
     void nothingIsAnalysedWhileTheWindowIsHidden() {
         Fixture f;
         AnalysisWindow* analysis = f.open();

@@ -13,12 +13,14 @@ AnalysisFeed::AnalysisFeed(Workbench& bench, QObject* parent)
         recognitions_ = learnings_ = 0;
         emit runStarted(runNumber_);
         // The run's first reading: the weights it starts from, before its first step.
-        readNow();
+        const std::shared_ptr<AnalysisSnapshot> first = readNow();
+        runStart_ = std::shared_ptr<const formes::AnnModel>(first, &first->model);
     });
     connect(&bench, &Workbench::autoRunProgress, this,
             [this](qint64 recognitions, qint64 learnings) {
                 recognitions_ = recognitions;
                 learnings_ = learnings;
+                if (learnings > formes::kMostReplayedLearnings) runStart_.reset();
             });
     connect(&bench, &Workbench::autoRunFinished, this,
             [this](qint64 recognitions, qint64 learnings) {
@@ -53,20 +55,26 @@ void AnalysisFeed::refresh() {
     send(take());
 }
 
-void AnalysisFeed::readNow() {
+std::shared_ptr<AnalysisSnapshot> AnalysisFeed::readNow() {
     stale_ = false;
     // This copy is as new as any change noted so far: it stands for them.
     pending_ = false;
+    std::shared_ptr<AnalysisSnapshot> snapshot = take();
     if (busy_)
-        waiting_.push_back(take());
+        waiting_.push_back(snapshot);
     else
-        send(take());
+        send(snapshot);
+    return snapshot;
 }
 
 std::shared_ptr<AnalysisSnapshot> AnalysisFeed::take() {
     auto snapshot = TakeSnapshot(bench_, run_, recognitions_, learnings_);
     snapshot->runNumber = runNumber_;
-    if (run_ == AnalysisSnapshot::Run::End) run_ = AnalysisSnapshot::Run::None;
+    if (run_ == AnalysisSnapshot::Run::End) {
+        snapshot->runStart = std::move(runStart_);
+        snapshot->runRecord = bench_.lastRun();
+        run_ = AnalysisSnapshot::Run::None;
+    }
     return snapshot;
 }
 

@@ -6,7 +6,8 @@
 // and only the latest one is analysed next. Nothing is done while no view is shown.
 // An automatic run is read at its start and at its end whatever the views, each
 // copy taken at that very moment, so that its curve runs from its first weights to
-// its last.
+// its last; a short run is then replayed from its first copy, for a reading after
+// each of its learning steps.
 
 #include <QObject>
 #include <deque>
@@ -42,7 +43,7 @@ class AnalysisFeed : public QObject {
     std::shared_ptr<AnalysisSnapshot> take();
     void send(std::shared_ptr<AnalysisSnapshot> snapshot);
     // Analyses a copy taken now: at once, or after the copies taken so before it.
-    void readNow();
+    std::shared_ptr<AnalysisSnapshot> readNow();
     void received(SnapshotPtr snapshot);
 
     Workbench& bench_;
@@ -57,4 +58,7 @@ class AnalysisFeed : public QObject {
     quint64 runNumber_ = 0;
     qint64 recognitions_ = 0;
     qint64 learnings_ = 0;
+    // The weights the run in progress started from, for a replay of its steps once
+    // it has ended; dropped once the run is too long to replay.
+    std::shared_ptr<const formes::AnnModel> runStart_;
 };

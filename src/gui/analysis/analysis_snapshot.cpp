@@ -104,6 +104,18 @@ void Analyse(AnalysisSnapshot& snapshot) {
         snapshot.entries.clear();
         snapshot.error = QString::fromUtf8(error.what());
     }
+    if (snapshot.run == AnalysisSnapshot::Run::End && snapshot.runStart && snapshot.runRecord &&
+        formes::WorthReplaying(*snapshot.runStart, *snapshot.runRecord)) {
+        // On this thread alone: the program's pool serves the window meanwhile.
+        formes::WorkerPool alone(1);
+        try {
+            snapshot.replayedPoints =
+                formes::ReplayRunPoints(*snapshot.runStart, *snapshot.runRecord, model, alone);
+        } catch (const formes::PlatformError&) {
+            // The run met the same fault and ended without this reading.
+        }
+    }
+    snapshot.runStart.reset();  // no longer needed: let its copy go
     snapshot.largestWeight = formes::LargestWeightMagnitude(model);
     if (snapshot.error.isEmpty() && model.ClassCount > 0 && snapshot.selectedIndex >= 0 &&
         snapshot.selectedIndex < model.Count(snapshot.selectedList))

@@ -15,6 +15,7 @@
 
 #include "analysis.h"
 #include "ann_model.h"
+#include "run_replay.h"
 
 class Workbench;
 
@@ -42,6 +43,10 @@ struct AnalysisSnapshot {
     quint64 runNumber = 0;    // which run of the window's, from 1 (0 before the first)
     qint64 learnings = 0;
     quint64 serial = 0;  // increases with every snapshot
+    // A run's last reading also carries what a replay of its steps needs: the
+    // weights it started from (while it may still be short) and the run as it went.
+    std::shared_ptr<const formes::AnnModel> runStart;
+    std::optional<formes::RunRecord> runRecord;
 
     // Computed from the copy.
     std::vector<formes::EntryVerdict> entries;  // classes, then shapes
@@ -51,6 +56,8 @@ struct AnalysisSnapshot {
     QVector<QImage> tilesAtClamp;    // one W x H picture per neuron, scaled to +-1
     QVector<QImage> tilesAtLargest;  // scaled to the largest magnitude
     QString error;                   // the message of a fault in the forward pass
+    // The run's points at every learning step, when it was short enough to replay.
+    std::optional<std::vector<formes::RunPoint>> replayedPoints;
 
     // The entry selected in the main window when the copy was taken (index -1 for
     // none) and, once analysed, why it was recognised as it was.

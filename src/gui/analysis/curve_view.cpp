@@ -6,6 +6,8 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 #include <cmath>
+#include <functional>
+#include <optional>
 
 #include "workbench.h"
 
@@ -55,6 +57,7 @@ CurveView::CurveView(Workbench& bench, QWidget* parent) : AnalysisView(bench, pa
 void CurveView::runStarted(quint64 runNumber) {
     runNumber_ = runNumber;
     points_.clear();
+    chart_->setSteps(false);
     running_ = true;
     shapesTakePart_ = bench_.shapesIncludedInRuns();
     hint_->hide();
@@ -76,7 +79,14 @@ void CurveView::snapshotArrived(const SnapshotPtr& snapshot) {
         points_.back() = point;
     else
         points_.push_back(point);
-    if (snapshot->run == AnalysisSnapshot::Run::End) running_ = false;
+    if (snapshot->run != AnalysisSnapshot::Run::End) return;
+    running_ = false;
+    // A short run, replayed: a point for each of its learning steps, in place of
+    // the readings taken while it ran.
+    if (snapshot->replayedPoints) {
+        points_ = *snapshot->replayedPoints;
+        chart_->setSteps(true);
+    }
 }
 
 bool CurveView::hintShown() const { return !hint_->isHidden(); }
@@ -93,7 +103,9 @@ void CurveView::refresh() {
             QStringLiteral("%1 : %2 reconnaissances, %3 apprentissages ; classes %4, formes %5.")
                 .arg(running_ ? QStringLiteral("En cours") : QStringLiteral("Course terminée"),
                      Count(double(last.recognitions)), Count(double(last.learnings)),
-                     RateText(last.classes), RateText(last.shapes)));
+                     RateText(last.classes), RateText(last.shapes)) +
+            (chart_->steps() ? QStringLiteral(" Relue pas à pas : un point par apprentissage.")
+                             : QString()));
     }
     chart_->update();
 }
@@ -118,132 +130,181 @@ RunChart::RunChart(QWidget* parent) : QWidget(parent) {
     setMinimumHeight(220);
 }
 
-void RunChart::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    painter.fillRect(rect(), Qt::white);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    const QFontMetrics metrics = fontMetrics();
+namespace {
+
+// Where the two charts lie and what their axes run to.
+struct ChartLayout {
+    QRect rates;      // the upper chart, in percent
+    QRect learnings;  // the lower one, in learning steps
+    double maxX = 1;  // the recognitions' axis, shared
+    double stepX = 1;
+    double maxLearnings = 1;
+    double stepLearnings = 1;
+    bool anyShapes = false;
+
+    double xAt(const QRect& plot, double x) const { return plot.left() + x / maxX * plot.width(); }
+};
+
+ChartLayout LayOut(const std::vector<formes::RunPoint>& points, const QFontMetrics& metrics,
+                   QSize size) {
+    ChartLayout layout;
+    for (const formes::RunPoint& p : points) {
+        layout.maxX = std::max(layout.maxX, double(p.recognitions));
+        layout.maxLearnings = std::max(layout.maxLearnings, double(p.learnings));
+        layout.anyShapes = layout.anyShapes || p.shapes.entries > 0;
+    }
+    layout.stepX = CountAxisStep(layout.maxX, 6);
+    layout.maxX = std::ceil(layout.maxX / layout.stepX) * layout.stepX;
+    layout.stepLearnings = CountAxisStep(layout.maxLearnings, 3);
+    layout.maxLearnings =
+        std::ceil(layout.maxLearnings / layout.stepLearnings) * layout.stepLearnings;
+
     const int right = metrics.horizontalAdvance(QStringLiteral("0 000 000")) / 2 + 4;
     const int top = metrics.height() + 10;
     const int bottom = 2 * metrics.height() + 12;
     const int gap = metrics.height() + 18;
-    const int plotHeight = std::max(40, (height() - top - bottom - gap) * 3 / 5);
-
-    const std::vector<formes::RunPoint> none;
-    const std::vector<formes::RunPoint>& points = points_ ? *points_ : none;
-    double maxX = 1;
-    double maxLearnings = 1;
-    bool anyShapes = false;
-    for (const formes::RunPoint& p : points) {
-        maxX = std::max(maxX, double(p.recognitions));
-        maxLearnings = std::max(maxLearnings, double(p.learnings));
-        anyShapes = anyShapes || p.shapes.entries > 0;
-    }
-    const double stepX = CountAxisStep(maxX, 6);
-    maxX = std::ceil(maxX / stepX) * stepX;
-    const double stepL = CountAxisStep(maxLearnings, 3);
-    maxLearnings = std::ceil(maxLearnings / stepL) * stepL;
-
+    const int plotHeight = std::max(40, (size.height() - top - bottom - gap) * 3 / 5);
     const int left = std::max(metrics.horizontalAdvance(QStringLiteral("100 %")),
-                              metrics.horizontalAdvance(Count(maxLearnings))) +
+                              metrics.horizontalAdvance(Count(layout.maxLearnings))) +
                      14;
-    const QRect rates(left, top, std::max(40, width() - left - right), plotHeight);
-    const QRect learnings(left, rates.bottom() + gap, rates.width(),
-                          std::max(30, height() - rates.bottom() - gap - bottom));
-    const QColor axis(110, 110, 110);
-    const QColor grid(228, 228, 228);
-    const auto xAt = [&](const QRect& r, double x) { return r.left() + x / maxX * r.width(); };
+    layout.rates = QRect(left, top, std::max(40, size.width() - left - right), plotHeight);
+    layout.learnings = QRect(left, layout.rates.bottom() + gap, layout.rates.width(),
+                             std::max(30, size.height() - layout.rates.bottom() - gap - bottom));
+    return layout;
+}
 
-    const auto frame = [&](const QRect& r, double maxY, double stepY, const QString& title,
-                           bool percent) {
-        for (double y = 0; y <= maxY + stepY / 2; y += stepY) {
-            const double py = r.bottom() - y / maxY * r.height();
-            painter.setPen(grid);
-            painter.drawLine(QPointF(r.left(), py), QPointF(r.right(), py));
-            painter.setPen(axis);
-            painter.drawText(QRectF(0, py - metrics.height() / 2.0, r.left() - 6, metrics.height()),
-                             Qt::AlignRight | Qt::AlignVCenter,
-                             percent ? QStringLiteral("%1 %").arg(int(y)) : Count(y));
-        }
-        for (double x = 0; x <= maxX + stepX / 2; x += stepX) {
-            painter.setPen(grid);
-            painter.drawLine(QPointF(xAt(r, x), r.top()), QPointF(xAt(r, x), r.bottom()));
-        }
-        painter.setPen(axis);
-        painter.drawRect(r);
-        painter.setPen(palette().color(QPalette::WindowText));
-        QFont bold = font();
-        bold.setBold(true);
-        painter.setFont(bold);
-        painter.drawText(
-            QRect(r.left(), r.top() - metrics.height() - 4, r.width(), metrics.height()),
-            Qt::AlignLeft | Qt::AlignBottom, title);
-        painter.setFont(font());
-    };
-    frame(rates, 100, 25, QStringLiteral("Taux de reconnaissance"), true);
-    frame(learnings, maxLearnings, stepL, QStringLiteral("Apprentissages"), false);
+const QColor kAxisColour(110, 110, 110);
+const QColor kGridColour(228, 228, 228);
 
-    // The recognitions' axis, under the lower chart.
-    painter.setPen(axis);
-    for (double x = 0; x <= maxX + stepX / 2; x += stepX) {
-        const double px = xAt(learnings, x);
-        painter.drawText(QRectF(px - 50, learnings.bottom() + 3, 100, metrics.height()),
+// One chart's grid, its values up the left side, its frame and its title.
+void DrawFrame(QPainter& painter, const ChartLayout& layout, const QRect& plot, double maxY,
+               double stepY, const QString& title, bool percent, const QWidget& widget) {
+    const QFontMetrics metrics = widget.fontMetrics();
+    for (double y = 0; y <= maxY + stepY / 2; y += stepY) {
+        const double py = plot.bottom() - y / maxY * plot.height();
+        painter.setPen(kGridColour);
+        painter.drawLine(QPointF(plot.left(), py), QPointF(plot.right(), py));
+        painter.setPen(kAxisColour);
+        painter.drawText(QRectF(0, py - metrics.height() / 2.0, plot.left() - 6, metrics.height()),
+                         Qt::AlignRight | Qt::AlignVCenter,
+                         percent ? QStringLiteral("%1 %").arg(int(y)) : Count(y));
+    }
+    for (double x = 0; x <= layout.maxX + layout.stepX / 2; x += layout.stepX) {
+        painter.setPen(kGridColour);
+        painter.drawLine(QPointF(layout.xAt(plot, x), plot.top()),
+                         QPointF(layout.xAt(plot, x), plot.bottom()));
+    }
+    painter.setPen(kAxisColour);
+    painter.drawRect(plot);
+    painter.setPen(widget.palette().color(QPalette::WindowText));
+    QFont bold = widget.font();
+    bold.setBold(true);
+    painter.setFont(bold);
+    painter.drawText(
+        QRect(plot.left(), plot.top() - metrics.height() - 4, plot.width(), metrics.height()),
+        Qt::AlignLeft | Qt::AlignBottom, title);
+    painter.setFont(widget.font());
+}
+
+// The recognitions' values and name, under the lower chart.
+void DrawRecognitionsAxis(QPainter& painter, const ChartLayout& layout,
+                          const QFontMetrics& metrics) {
+    const QRect& plot = layout.learnings;
+    painter.setPen(kAxisColour);
+    for (double x = 0; x <= layout.maxX + layout.stepX / 2; x += layout.stepX) {
+        const double px = layout.xAt(plot, x);
+        painter.drawText(QRectF(px - 50, plot.bottom() + 3, 100, metrics.height()),
                          Qt::AlignHCenter | Qt::AlignTop, Count(x));
     }
-    painter.drawText(QRect(learnings.left(), learnings.bottom() + metrics.height() + 5,
-                           learnings.width(), metrics.height()),
-                     Qt::AlignHCenter, QStringLiteral("reconnaissances"));
+    painter.drawText(
+        QRect(plot.left(), plot.bottom() + metrics.height() + 5, plot.width(), metrics.height()),
+        Qt::AlignHCenter, QStringLiteral("reconnaissances"));
+}
 
-    const auto line = [&](const QRect& r, double maxY, const QColor& colour, auto value) {
-        QPainterPath path;
-        bool started = false;
-        for (const formes::RunPoint& p : points) {
-            const std::optional<double> y = value(p);
-            if (!y) continue;
-            const QPointF at(xAt(r, double(p.recognitions)), r.bottom() - *y / maxY * r.height());
-            if (started)
-                path.lineTo(at);
-            else
-                path.moveTo(at);
+using SeriesValue = std::function<std::optional<double>(const formes::RunPoint&)>;
+
+// One series through the points that have a value. Readings taken now and then are
+// joined by straight lines; the points of every learning step by steps, the value
+// holding until the next learning step changes it.
+void DrawSeries(QPainter& painter, const ChartLayout& layout, const QRect& plot, double maxY,
+                const QColor& colour, const std::vector<formes::RunPoint>& points, bool steps,
+                const SeriesValue& value) {
+    QPainterPath path;
+    bool started = false;
+    for (const formes::RunPoint& p : points) {
+        const std::optional<double> y = value(p);
+        if (!y) continue;
+        const QPointF at(layout.xAt(plot, double(p.recognitions)),
+                         plot.bottom() - *y / maxY * plot.height());
+        if (!started) {
+            path.moveTo(at);
             started = true;
+            continue;
         }
-        painter.setPen(QPen(colour, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
-        if (points.size() == 1 && started) {
-            painter.setBrush(colour);
-            painter.drawEllipse(path.currentPosition(), 3, 3);
-        }
-    };
-    const auto percent = [](const formes::RecognitionRate& rate) -> std::optional<double> {
-        const std::optional<double> r = rate.Rate();
-        if (!r) return std::nullopt;
-        return *r * 100;
-    };
-    line(rates, 100, kClassesColour, [&](const formes::RunPoint& p) { return percent(p.classes); });
-    if (anyShapes)
-        line(rates, 100, kShapesColour,
-             [&](const formes::RunPoint& p) { return percent(p.shapes); });
-    line(learnings, maxLearnings, kLearningsColour,
-         [](const formes::RunPoint& p) { return std::optional<double>(double(p.learnings)); });
+        if (steps) path.lineTo(at.x(), path.currentPosition().y());
+        path.lineTo(at);
+    }
+    painter.setPen(QPen(colour, 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+    if (points.size() == 1 && started) {
+        painter.setBrush(colour);
+        painter.drawEllipse(path.currentPosition(), 3, 3);
+    }
+}
 
-    // The legend, at the top right of the upper chart.
+std::optional<double> Percent(const formes::RecognitionRate& rate) {
+    const std::optional<double> r = rate.Rate();
+    if (!r) return std::nullopt;
+    return *r * 100;
+}
+
+// The series' names and colours, at the top right of the upper chart.
+void DrawLegend(QPainter& painter, const ChartLayout& layout, const QWidget& widget) {
+    const QFontMetrics metrics = widget.fontMetrics();
     QStringList labels{QStringLiteral("classes")};
     QList<QColor> colours{kClassesColour};
-    if (anyShapes) {
+    if (layout.anyShapes) {
         labels << QStringLiteral("formes");
         colours << kShapesColour;
     }
-    int x = rates.right() - 8;
+    int x = layout.rates.right() - 8;
     for (int i = int(labels.size()) - 1; i >= 0; --i) {
         const int w = metrics.horizontalAdvance(labels[i]);
         x -= w;
-        painter.setPen(palette().color(QPalette::WindowText));
-        painter.drawText(QRect(x, rates.top() - metrics.height() - 4, w, metrics.height()),
+        painter.setPen(widget.palette().color(QPalette::WindowText));
+        painter.drawText(QRect(x, layout.rates.top() - metrics.height() - 4, w, metrics.height()),
                          Qt::AlignBottom, labels[i]);
         painter.setPen(QPen(colours[i], 3));
-        const int y = rates.top() - 4 - metrics.height() / 2;
+        const int y = layout.rates.top() - 4 - metrics.height() / 2;
         painter.drawLine(x - 22, y, x - 6, y);
         x -= 34;
     }
+}
+
+}  // namespace
+
+void RunChart::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.fillRect(rect(), Qt::white);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    const std::vector<formes::RunPoint> none;
+    const std::vector<formes::RunPoint>& points = points_ ? *points_ : none;
+    const ChartLayout layout = LayOut(points, fontMetrics(), size());
+
+    DrawFrame(painter, layout, layout.rates, 100, 25, QStringLiteral("Taux de reconnaissance"),
+              true, *this);
+    DrawFrame(painter, layout, layout.learnings, layout.maxLearnings, layout.stepLearnings,
+              QStringLiteral("Apprentissages"), false, *this);
+    DrawRecognitionsAxis(painter, layout, fontMetrics());
+
+    DrawSeries(painter, layout, layout.rates, 100, kClassesColour, points, steps_,
+               [](const formes::RunPoint& p) { return Percent(p.classes); });
+    if (layout.anyShapes)
+        DrawSeries(painter, layout, layout.rates, 100, kShapesColour, points, steps_,
+                   [](const formes::RunPoint& p) { return Percent(p.shapes); });
+    DrawSeries(
+        painter, layout, layout.learnings, layout.maxLearnings, kLearningsColour, points, steps_,
+        [](const formes::RunPoint& p) { return std::optional<double>(double(p.learnings)); });
+    DrawLegend(painter, layout, *this);
 }

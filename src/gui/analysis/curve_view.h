@@ -48,6 +48,14 @@ class RunChart : public QWidget {
         points_ = points;
         update();
     }
+    // Whether the points are the run's every learning step, drawn as steps (the
+    // rates hold from one learning step to the next), rather than readings taken
+    // now and then, joined by straight lines.
+    void setSteps(bool steps) {
+        steps_ = steps;
+        update();
+    }
+    bool steps() const { return steps_; }
     QSize sizeHint() const override { return {640, 400}; }
 
   protected:
@@ -55,4 +63,5 @@ class RunChart : public QWidget {
 
   private:
     const std::vector<formes::RunPoint>* points_ = nullptr;
+    bool steps_ = false;
 };
