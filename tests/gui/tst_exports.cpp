@@ -1,14 +1,18 @@
 // The tables of the analysis window as spreadsheets open them: class names that
-// look like formulas stay text, a name with a bare CR stays one field.
+// look like formulas stay text, a name with a bare CR stays one field, and a second
+// kind of file for French spreadsheets.
 
 #include <QFile>
 #include <QPushButton>
 #include <QTabWidget>
+#include <algorithm>
+#include <string>
 
 #include "analysis/analysis_feed.h"
 #include "analysis/analysis_window.h"
 #include "analysis/results_view.h"
 #include "analysis/weights_view.h"
+#include "csv_reader.h"
 #include "gui_test_main.h"
 #include "window_harness.h"
 
@@ -33,11 +37,12 @@ struct NamedClasses {
 
     // The bytes a click on a view's "exporter le tableau…" writes, the file chosen in
     // the dialog.
-    QByteArray exportedTable(QWidget* view, const QString& name) {
+    QByteArray exportedTable(QWidget* view, const QString& name, int filter = 0) {
         analysis->tabs()->setCurrentWidget(view);
         QCoreApplication::processEvents();
         const QString path = h.folder.filePath(name);
         h.platform.saveAnswers << path;
+        h.platform.saveFilterAnswers << filter;
         QTest::mouseClick(view->findChild<QPushButton*>("btnExportCsv"), Qt::LeftButton);
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -62,6 +67,45 @@ class ExportsTest : public QObject {
                  results.constData());
         QVERIFY(f.h.platform.messages.isEmpty());
         QVERIFY(f.h.platform.errors.isEmpty());
+    }
+
+    // The save dialog offers the plain table first, the default, and one for French
+    // spreadsheets: the same table, its fields between semicolons, its numbers with a
+    // decimal comma, and a byte order mark by which such spreadsheets know UTF-8.
+    void aTableForFrenchSpreadsheetsIsTheSecondKind() {
+        NamedClasses f({"été", "a;b", "-x"});
+        const QByteArray plain = f.exportedTable(f.analysis->weightsView(), "poids.csv");
+        QCOMPARE(f.h.platform.saveRequests.size(), 1);
+        const SaveFileRequest& request = f.h.platform.saveRequests.first();
+        QCOMPARE(request.defaultSuffix, QStringLiteral("csv"));
+        QCOMPARE(request.filters.size(), 2);
+        QCOMPARE(request.filters[0].description, QStringLiteral("tableau CSV (*.csv)"));
+        QCOMPARE(request.filters[1].description,
+                 QStringLiteral("CSV pour tableur français (*.csv)"));
+        QCOMPARE(request.filters[1].pattern, QStringLiteral("*.csv"));
+
+        const QByteArray french = f.exportedTable(f.analysis->weightsView(), "poids-fr.csv", 1);
+        QVERIFY(
+            french.startsWith("\xEF\xBB\xBF"
+                              "classe;nom;x;y;poids\n"));
+        const auto plainRows = formes::testing::ReadCsvRows(plain.toStdString(), ',');
+        const auto frenchRows = formes::testing::ReadCsvRows(french.mid(3).toStdString(), ';');
+        QCOMPARE(frenchRows.size(), plainRows.size());
+        QCOMPARE(plainRows.size(), std::size_t(1 + 3 * 2));
+        int decimals = 0;
+        for (std::size_t r = 0; r < plainRows.size(); ++r) {
+            QCOMPARE(frenchRows[r].size(), std::size_t(5));
+            std::string weight = plainRows[r][4];
+            decimals += std::count(weight.begin(), weight.end(), '.');
+            std::replace(weight.begin(), weight.end(), '.', ',');
+            QCOMPARE(frenchRows[r][4], weight);
+            QCOMPARE(frenchRows[r][1], plainRows[r][1]);
+        }
+        QVERIFY(decimals > 0);  // the weights are drawn: not whole
+        QCOMPARE(frenchRows[1][1], std::string("été"));
+        QCOMPARE(frenchRows[3][1], std::string("a;b"));
+        QCOMPARE(frenchRows[5][1], std::string("'-x"));
+        QVERIFY(french.contains("\n1;\"a;b\";0;0;"));
     }
 };
 

@@ -32,30 +32,40 @@ void ExportableView::addExportButtons(QHBoxLayout* row) {
 }
 
 bool ExportableView::exportPicture() {
-    return exportFile(QStringLiteral("image PNG (*.png)"), QStringLiteral("png"), [this] {
-        QByteArray bytes;
-        QBuffer buffer(&bytes);
-        buffer.open(QIODevice::WriteOnly);
-        picture().save(&buffer, "PNG");
-        return bytes;
-    });
+    return exportFile({{QStringLiteral("image PNG (*.png)"), QStringLiteral("*.png")}},
+                      QStringLiteral("png"), [this](int) {
+                          QByteArray bytes;
+                          QBuffer buffer(&bytes);
+                          buffer.open(QIODevice::WriteOnly);
+                          picture().save(&buffer, "PNG");
+                          return bytes;
+                      });
 }
 
 bool ExportableView::exportTable() {
-    return exportFile(QStringLiteral("tableau CSV (*.csv)"), QStringLiteral("csv"),
-                      [this] { return CsvText(table(), formes::kPlainCsv); });
+    // Two kinds of one suffix: the plain one first, as most programs read CSV, and
+    // the one French spreadsheets read as columns and numbers.
+    return exportFile(
+        {{QStringLiteral("tableau CSV (*.csv)"), QStringLiteral("*.csv")},
+         {QStringLiteral("CSV pour tableur français (*.csv)"), QStringLiteral("*.csv")}},
+        QStringLiteral("csv"), [this](int filter) {
+            return CsvText(table(),
+                           filter == 1 ? formes::kFrenchSpreadsheetCsv : formes::kPlainCsv);
+        });
 }
 
-bool ExportableView::exportFile(const QString& filter, const QString& suffix,
-                                const std::function<QByteArray()>& contents) {
+bool ExportableView::exportFile(const QList<FileFilter>& filters, const QString& suffix,
+                                const std::function<QByteArray(int filter)>& contents) {
     SaveFileRequest request;
-    request.filters = {{filter, QStringLiteral("*.") + suffix}};
+    request.filters = filters;
     request.defaultSuffix = suffix;
-    const QString file = platform_.saveFile(&widget_, request);
+    const SaveFileChoice choice = platform_.chooseSaveFile(&widget_, request);
+    const QString& file = choice.file;
     if (file.isEmpty()) return false;
     // Written as networks are: the old file or the whole new one, never a part, and
     // the system's reason when it fails (a full disk is not a read-only folder).
-    const QByteArray bytes = contents();  // empty when the picture could not be encoded
+    const QByteArray bytes =
+        contents(choice.filter);  // empty when the picture could not be encoded
     const std::string path = QFile::encodeName(file).toStdString();
     if (bytes.isEmpty() ||
         !formes::ReplaceRegularFile(

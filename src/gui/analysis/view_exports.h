@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+#include "platform/platform.h"
+
 namespace formes {
 struct CsvDialect;
 }
@@ -30,9 +32,10 @@ class ExportableView {
     virtual QImage picture() const = 0;
     virtual QList<QStringList> table() const = 0;  // the header row first
 
-    // Asks for a file name and writes the picture or the table; false when the
-    // dialog was cancelled. A file that cannot be written is reported with the
-    // system's reason; the file is then as it was.
+    // Asks for a file name and writes the picture or the table (plain CSV, or for a
+    // French spreadsheet when that kind is chosen in the dialog: semicolons, decimal
+    // commas); false when the dialog was cancelled. A file that cannot be written is reported with
+    // the system's reason; the file is then as it was.
     bool exportPicture();
     bool exportTable();
 
@@ -41,10 +44,10 @@ class ExportableView {
     void addExportButtons(QHBoxLayout* row);
 
   private:
-    // Asks for a file of the one `filter` and writes what `contents` gives; a refusal
-    // names the file and the system's reason.
-    bool exportFile(const QString& filter, const QString& suffix,
-                    const std::function<QByteArray()>& contents);
+    // Asks for a file of one of `filters` and writes what `contents` gives for the
+    // filter chosen; a refusal names the file and the system's reason.
+    bool exportFile(const QList<FileFilter>& filters, const QString& suffix,
+                    const std::function<QByteArray(int filter)>& contents);
 
     QWidget& widget_;
     Platform& platform_;

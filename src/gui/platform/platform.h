@@ -28,6 +28,12 @@ struct SaveFileRequest {
     QString initialFolder;
 };
 
+// A save dialog's answer.
+struct SaveFileChoice {
+    QString file;    // with the default suffix added; empty when cancelled
+    int filter = 0;  // the filter chosen in the dialog, an index into the request's
+};
+
 // A long task's progress as the user sees it. Nothing shows while the task is
 // short; once it has taken about half a second, a box with a bar and an "annuler"
 // button, through which the windows go on painting while their input waits.
@@ -46,9 +52,14 @@ class Platform {
     // The chosen files in the dialog's order; empty when cancelled. Several files may
     // be chosen.
     virtual QStringList openFiles(QWidget* parent, const OpenFilesRequest& request) = 0;
-    // The chosen file name, with the default suffix added; empty when cancelled. Never
-    // asks before an existing file is replaced.
-    virtual QString saveFile(QWidget* parent, const SaveFileRequest& request) = 0;
+    // The chosen file name and the filter chosen beside it, the request's first at
+    // the start: the kind of file to write where several share a suffix. Never asks
+    // before an existing file is replaced.
+    virtual SaveFileChoice chooseSaveFile(QWidget* parent, const SaveFileRequest& request) = 0;
+    // chooseSaveFile's file alone, for a request of one kind of file.
+    QString saveFile(QWidget* parent, const SaveFileRequest& request) {
+        return chooseSaveFile(parent, request).file;
+    }
     // The chosen folder, to write files into; empty when cancelled. Starts in
     // initialFolder.
     virtual QString chooseFolder(QWidget* parent, const QString& initialFolder) = 0;

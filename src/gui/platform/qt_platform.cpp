@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QUrl>
+#include <algorithm>
 
 #include "app_look.h"
 #include "qt_task_progress.h"
@@ -52,19 +53,22 @@ QString QtPlatform::chooseFolder(QWidget* parent, const QString& initialFolder) 
     return chosen.first();
 }
 
-QString QtPlatform::saveFile(QWidget* parent, const SaveFileRequest& request) {
+SaveFileChoice QtPlatform::chooseSaveFile(QWidget* parent, const SaveFileRequest& request) {
     QFileDialog dialog(parent);
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setOption(QFileDialog::DontConfirmOverwrite, true);
-    dialog.setNameFilters(Descriptions(request.filters));
+    const QStringList filters = Descriptions(request.filters);
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(request.defaultSuffix);
     const QString folder = lastSaveFolder_.isEmpty() ? request.initialFolder : lastSaveFolder_;
     if (!folder.isEmpty()) dialog.setDirectory(folder);
     if (dialog.exec() != QDialog::Accepted) return {};
     lastSaveFolder_ = dialog.directory().absolutePath();
     const QStringList chosen = dialog.selectedFiles();
-    return chosen.isEmpty() ? QString() : chosen.first();
+    if (chosen.isEmpty()) return {};
+    return {chosen.first(),
+            int(std::max<qsizetype>(0, filters.indexOf(dialog.selectedNameFilter())))};
 }
 
 void QtPlatform::showMessage(QWidget* parent, const QString& text) {

@@ -8,7 +8,7 @@
 class QtPlatform : public Platform {
   public:
     QStringList openFiles(QWidget* parent, const OpenFilesRequest& request) override;
-    QString saveFile(QWidget* parent, const SaveFileRequest& request) override;
+    SaveFileChoice chooseSaveFile(QWidget* parent, const SaveFileRequest& request) override;
     QString chooseFolder(QWidget* parent, const QString& initialFolder) override;
     void showMessage(QWidget* parent, const QString& text) override;
     void showError(QWidget* parent, const QString& text) override;

@@ -28,6 +28,7 @@ class FakePlatform : public Platform {
 
     QList<QStringList> openAnswers;  // one per openFiles call, in order
     QStringList saveAnswers;         // one per saveFile call, in order
+    QList<int> saveFilterAnswers;    // the filter chosen in each, in order; 0 once none is left
     QStringList folderAnswers;       // one per chooseFolder call, in order
 
     QList<OpenFilesRequest> openRequests;
@@ -46,9 +47,10 @@ class FakePlatform : public Platform {
         openRequests << request;
         return openAnswers.isEmpty() ? QStringList() : openAnswers.takeFirst();
     }
-    QString saveFile(QWidget*, const SaveFileRequest& request) override {
+    SaveFileChoice chooseSaveFile(QWidget*, const SaveFileRequest& request) override {
         saveRequests << request;
-        return saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst();
+        const int filter = saveFilterAnswers.isEmpty() ? 0 : saveFilterAnswers.takeFirst();
+        return {saveAnswers.isEmpty() ? QString() : saveAnswers.takeFirst(), filter};
     }
     QString chooseFolder(QWidget*, const QString& initialFolder) override {
         folderRequests << initialFolder;
