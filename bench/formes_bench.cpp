@@ -23,6 +23,10 @@
 #include "times_reporter.h"
 #include "worker_pool.h"
 
+#ifdef FORMES_BENCH_FANN
+#include <floatfann.h>
+#endif
+
 namespace formes::bench {
 namespace {
 
@@ -144,6 +148,30 @@ void AutoRun(benchmark::State& state, const AnnModel& start, std::int64_t maxSte
     state.counters["steps"] = benchmark::Counter(double(steps), benchmark::Counter::kAvgIterations);
     state.counters["steps/s"] = benchmark::Counter(double(steps), benchmark::Counter::kIsRate);
 }
+
+#ifdef FORMES_BENCH_FANN
+// The float peer: FANN's forward pass (fann_run) over the same shapes, a network of
+// one layer of ClassCount sigmoid neurons on the pixels' darkness (FANN adds a
+// bias). Its float sums are not the extended ones: a comparison of speed only.
+void FannRun(benchmark::State& state, const AnnModel& model) {
+    fann* network =
+        fann_create_standard(2, unsigned(model.PixelCount()), unsigned(model.ClassCount));
+    fann_set_activation_function_output(network, FANN_SIGMOID);
+    fann_randomize_weights(network, -0.1f, 0.1f);
+    std::vector<std::vector<fann_type>> inputs(kShapesPerModel);
+    for (std::int32_t i = 0; i < kShapesPerModel; ++i) {
+        const std::uint8_t* image = model.Image(ListKind::Shapes, i);
+        for (std::int32_t p = 0; p < model.PixelCount(); ++p)
+            inputs[std::size_t(i)].push_back(fann_type(255 - image[p]) / 255);
+    }
+    std::int32_t i = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(fann_run(network, inputs[std::size_t(i)].data()));
+        i = (i + 1) % kShapesPerModel;
+    }
+    fann_destroy(network);
+}
+#endif
 
 // The x87 bound of the sums: ten chains of ((darkness x weight) x 1/255 + sum),
 // each rounded to float through memory, over weights in the first-level cache.
@@ -282,6 +310,12 @@ void RegisterAll() {
                 RecognizeShapes<decltype(impl)>(state, model);
             },
             true);
+#ifdef FORMES_BENCH_FANN
+        benchmark::RegisterBenchmark(
+            ("Recognize/" + SizeName(s.classes, s.width, s.height) + "/fann").c_str(),
+            [model](benchmark::State& state) { FannRun(state, model); })
+            ->UseRealTime();
+#endif
     }
     for (const std::int32_t side : {160, 28}) {
         const AnnModel strokes = StrokeModel(26, side);
@@ -373,6 +407,20 @@ void RegisterAll() {
         "Evaluate/26+2000x160x160",
         [large](benchmark::State& state, auto impl) { EvaluateAll<decltype(impl)>(state, large); },
         true);
+    // The same without white pixels (every 255 made 254): every sum over every pixel.
+    AnnModel grey = large;
+    for (ImageStore* store : {&grey.ClassImages, &grey.ShapeImages})
+        for (std::uint8_t& g : *store) g = g == 255 ? 254 : g;
+    RegisterPair(
+        "Evaluate/26+2000x160x160/nowhite",
+        [grey](benchmark::State& state, auto impl) { EvaluateAll<decltype(impl)>(state, grey); },
+        true);
+    RegisterPair(
+        "AutoLearning/digits/20000steps",
+        [digits](benchmark::State& state, auto impl) {
+            AutoRun<decltype(impl)>(state, digits, 20'000);
+        },
+        true);
     const AnnModel samples = SamplesModel(1);
     RegisterPair("AutoLearning/samples", [samples](benchmark::State& state, auto impl) {
         AutoRun<decltype(impl)>(state, samples, 1'000'000);
@@ -413,6 +461,9 @@ void PrintRatios(const std::map<std::string, double>& times) {
         const auto x87 = times.find(base + "/x87");
         if (serial != times.end() && x87 != times.end())
             std::printf(", one thread %.2f x the x87 path", x87->second / serial->second);
+        const auto fann = times.find(base + "/fann");
+        if (serial != times.end() && fann != times.end())
+            std::printf(", %.2f x fann_run", fann->second / serial->second);
         std::printf("\n");
     }
 }

@@ -9,7 +9,7 @@ namespace formes {
 namespace {
 
 LaneKind ProcessorLanes() {
-#if defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
+#if defined(__x86_64__)
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return LaneKind::None;
     return __builtin_cpu_supports("avx512f") ? LaneKind::Avx512 : LaneKind::Avx2;
 #endif
