@@ -17,13 +17,16 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTimer>
 #include <cstdio>
 
 #include "analysis/analysis_feed.h"
 #include "analysis/analysis_window.h"
 #include "analysis/results_view.h"
+#include "analysis/validate_view.h"
 #include "app_look.h"
 #include "window_harness.h"
 
@@ -100,6 +103,14 @@ int main(int argc, char** argv) {
     const int classes = h.list("lsbLearn")->count();
     analysis->resultsView()->showCell(std::min(8, classes - 1), std::min(1, classes - 1));
     resize();  // the least size may have changed with the images and the run
+    // "Valider" with its five folds done, at a cap that keeps it short.
+    if (auto* validate = analysis->findChild<ValidateView*>()) {
+        validate->stepCapBox()->setValue(20000);
+        QTest::mouseClick(validate->validateButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !validate->busy(); }, 120000))
+            std::fprintf(stderr, "the folds did not end\n");
+        if (validate->foldsTable()->rowCount() > 1) validate->foldsTable()->selectRow(1);
+    }
     for (int tab = 0; tab < analysis->tabs()->count(); ++tab) {
         analysis->tabs()->setCurrentIndex(tab);
         Settle(analysis);

@@ -18,6 +18,7 @@
 #include "repeat_view.h"
 #include "results_view.h"
 #include "ui_analysis_window.h"
+#include "validate_view.h"
 #include "weights_view.h"
 #include "workbench.h"
 
@@ -65,6 +66,7 @@ AnalysisWindow::AnalysisWindow(Workbench& bench, QWidget& mainWindow)
     addView(new DrawingView(bench_), QStringLiteral("Dessin"));
     addView(new HistoryView(bench_), QStringLiteral("Historique"));
     addView(new RepeatView(bench_), QStringLiteral("Répéter"));
+    addView(new ValidateView(bench_), QStringLiteral("Valider"));
 }
 
 AnalysisWindow::~AnalysisWindow() {
