@@ -53,6 +53,9 @@ HistoryView::HistoryView(Workbench& bench, QWidget* parent)
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(HistoryTable::What, QHeaderView::Stretch);
     header->setSectionResizeMode(HistoryTable::Mark, QHeaderView::Fixed);
+    // Times and figures have one width or nearly: a few rows measure them, however
+    // long the history (the current row's figures change at every learning step).
+    header->setResizeContentsPrecision(100);
     table_->setColumnWidth(HistoryTable::Mark, 24);
     table_->setTextElideMode(Qt::ElideMiddle);
     table_->setWordWrap(false);
