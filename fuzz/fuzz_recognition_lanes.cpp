@@ -15,7 +15,7 @@
 #include <limits>
 #include <vector>
 
-#include "fp_order.h"
+#include "fp_status.h"
 #include "fuzz_target.h"
 #include "lane_check.h"
 #include "recognition_lanes.h"

@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "bmp/bmp_reader.h"
 #include "errors.h"
 #include "grey.h"
+#include "rgb_image.h"
 
 // `read(maxSide)` reads the input with that size limit.
 template <class Read>

@@ -7,7 +7,7 @@
 #include "analysis_colours.h"
 #include "csv_table.h"
 #include "json_output.h"
-#include "png_writer.h"
+#include "png/png_encoder.h"
 
 namespace formes::cli {
 namespace {

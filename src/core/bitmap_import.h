@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "ann_model.h"
-#include "bmp/bmp_reader.h"
 #include "random_weights.h"
+#include "rgb_image.h"
 
 namespace formes {
 

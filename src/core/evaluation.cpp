@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "errors.h"
-#include "fp_order.h"
+#include "fp_status.h"
 #include "numbers.h"
 #include "recognition.h"
 

@@ -3,7 +3,6 @@
 #include <cfenv>
 
 #include "errors.h"
-#include "fp_order.h"
 
 namespace formes {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "bmp/bmp_reader.h"
+#include "rgb_image.h"
 
 namespace formes {
 

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <vector>
 
-#include "fp_order.h"
+#include "fp_status.h"
 #include "learning_lanes.h"
 #include "recognition.h"
 #include "worker_pool.h"

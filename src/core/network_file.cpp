@@ -78,8 +78,7 @@ SaveResult SaveNetwork(const AnnModel& model, const std::string& path) {
     for (std::size_t i = 0; i < floats; ++i)
         WriteLittle32(bytes, std::bit_cast<std::uint32_t>(model.Weights[i]));
 
-    if (!ReplaceRegularFile(path, bytes)) return {false, WriteRefusal(path, errno)};
-    return {};
+    return SaveRegularFile(path, bytes);
 }
 
 }  // namespace formes

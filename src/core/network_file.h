@@ -8,6 +8,7 @@
 #include <string>
 
 #include "ann_model.h"
+#include "regular_file.h"
 
 namespace formes {
 
@@ -28,11 +29,6 @@ struct LoadResult {
 // size. On any other outcome the model is unchanged. The caller evaluates after a
 // successful load.
 LoadResult LoadNetwork(AnnModel& model, const std::string& path);
-
-struct SaveResult {
-    bool saved = true;
-    std::string message;  // why the file could not be written
-};
 
 // Writes the network through a temporary file beside `path` renamed over it (see
 // ReplaceRegularFile): an existing file is replaced whole, keeping its permission

@@ -9,7 +9,7 @@
 #include <cstdlib>
 
 #include "errors.h"
-#include "fp_order.h"
+#include "fp_status.h"
 
 namespace formes {
 

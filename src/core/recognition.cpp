@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "bitmap_import.h"
-#include "fp_order.h"
+#include "fp_status.h"
 #include "recognition_lanes.h"
 
 #if defined(__x86_64__) || defined(__i386__)

@@ -270,6 +270,11 @@ std::optional<std::string> CreateNewRegularFile(const std::string& folder,
     }
 }
 
+SaveResult SaveRegularFile(const std::string& path, std::span<const std::uint8_t> bytes) {
+    if (ReplaceRegularFile(path, bytes)) return {};
+    return {false, WriteRefusal(path, errno)};
+}
+
 std::string WithSystemReason(std::string message, int error) {
     if (error != 0) message.append(" (").append(std::strerror(error)).append(")");
     return message;

@@ -67,6 +67,15 @@ std::optional<std::string> CreateNewRegularFile(const std::string& folder,
                                                 const std::function<std::string(int)>& nameAt,
                                                 std::span<const std::uint8_t> bytes);
 
+// The outcome of a write the system may refuse.
+struct SaveResult {
+    bool saved = true;
+    std::string message;  // why the file could not be written, WriteRefusal's words
+};
+
+// ReplaceRegularFile, with WriteRefusal's message when it fails.
+SaveResult SaveRegularFile(const std::string& path, std::span<const std::uint8_t> bytes);
+
 // `message`, then the system's reason for `error` in brackets when there is one,
 // "(No space left on device)": a full disk and a read-only folder look alike without
 // it. The reason is the C library's, in the process locale's language.

@@ -94,8 +94,8 @@ TEST_F(GreyBmpFile, ReplacesAnExistingFileAndLeavesNothingBeside) {
     const std::string path = (dir_ / "dessin.bmp").string();
     { std::ofstream(path) << "an older file, longer than nothing"; }
     const std::vector<std::uint8_t> levels{0, 128, 255, 7, 9, 200};
-    const BmpWriteResult result = WriteGreyBmp(path, 3, 2, levels);
-    EXPECT_TRUE(result.written);
+    const SaveResult result = WriteGreyBmp(path, 3, 2, levels);
+    EXPECT_TRUE(result.saved);
     EXPECT_EQ(ToGrey(ReadBmpFile(path, 160)), levels);
     EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
@@ -103,7 +103,7 @@ TEST_F(GreyBmpFile, ReplacesAnExistingFileAndLeavesNothingBeside) {
 TEST_F(GreyBmpFile, AFileNamedLikeATemporaryBesideIsLeftAlone) {
     const std::string path = (dir_ / "dessin.bmp").string();
     { std::ofstream(path + ".tmp") << "the user's own file"; }
-    EXPECT_TRUE(WriteGreyBmp(path, 1, 1, {0}).written);
+    EXPECT_TRUE(WriteGreyBmp(path, 1, 1, {0}).saved);
     EXPECT_EQ(testing::ReadText(path + ".tmp"), "the user's own file");
 }
 
@@ -120,8 +120,8 @@ TEST_F(GreyBmpFile, AFileThatCannotBeWrittenIsReportedWithTheReason) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const BmpWriteResult result = WriteGreyBmp(c.path, 1, 1, {0});
-        EXPECT_FALSE(result.written);
+        const SaveResult result = WriteGreyBmp(c.path, 1, 1, {0});
+        EXPECT_FALSE(result.saved);
         EXPECT_EQ(result.message,
                   "impossible d'écrire " + c.path + " (" + std::strerror(c.reason) + ")");
     }
@@ -138,10 +138,10 @@ TEST_F(GreyBmpFile, AWriteCutShortKeepsTheOldFile) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit small{512, 512};  // the palette alone is 1024 bytes
         if (setrlimit(RLIMIT_FSIZE, &small) != 0) return 2;
-        const BmpWriteResult result = WriteGreyBmp(path, 8, 8, std::vector<std::uint8_t>(64, 9));
+        const SaveResult result = WriteGreyBmp(path, 8, 8, std::vector<std::uint8_t>(64, 9));
         const std::string refusal =
             "impossible d'écrire " + path + " (" + std::strerror(EFBIG) + ")";
-        return !result.written && result.message == refusal ? 0 : 1;
+        return !result.saved && result.message == refusal ? 0 : 1;
     });
     ASSERT_NE(code, 2) << "no file size limit";
     EXPECT_EQ(code, 0) << "the write did not fail with its reason";

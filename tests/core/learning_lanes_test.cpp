@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-#include "fp_order.h"
+#include "fp_status.h"
 #include "model_builders.h"
 #include "reference_model.h"
 

@@ -10,7 +10,7 @@
 
 #include "analysis_colours.h"
 #include "ann_model.h"
-#include "png_writer.h"
+#include "png/png_encoder.h"
 
 namespace formes {
 namespace {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "errors.h"
-#include "fp_order.h"
+#include "fp_status.h"
 #include "lane_check.h"
 #include "model_sets.h"
 #include "recognition.h"

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "address_space.h"
-#include "bmp/bmp_reader.h"
 #include "errors.h"
+#include "rgb_image.h"
 
 namespace formes::testing {
 

@@ -18,20 +18,13 @@
 // can use are read, whatever the file's size; the pixels of an uncompressed image
 // must all be there before the picture is allocated.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <vector>
+
+#include "rgb_image.h"
 
 namespace formes {
-
-struct RgbImage {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-    // width * height pixels, row-major from the top row, 3 bytes each: R, G, B.
-    // Empty when the image was not decoded (see ReadBmpFile).
-    std::vector<std::uint8_t> rgb;
-    bool decoded() const { return !rgb.empty(); }
-};
 
 // Reads a BMP file. The header is read and checked first; the pixels are decoded
 // only when both sides are at most maxSide, so a huge image is sized without being

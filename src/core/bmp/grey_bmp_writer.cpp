@@ -64,11 +64,9 @@ std::vector<std::uint8_t> EncodeGreyBmp(std::int32_t width, std::int32_t height,
     return out;
 }
 
-BmpWriteResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
-                            const std::vector<std::uint8_t>& grey) {
-    const std::vector<std::uint8_t> bytes = EncodeGreyBmp(width, height, grey);
-    if (ReplaceRegularFile(path, bytes)) return {};
-    return {false, WriteRefusal(path, errno)};
+SaveResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
+                        const std::vector<std::uint8_t>& grey) {
+    return SaveRegularFile(path, EncodeGreyBmp(width, height, grey));
 }
 
 NewBmpResult WriteNewGreyBmp(const std::string& folder, const std::string& name, std::int32_t width,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "regular_file.h"
+
 namespace formes {
 
 // The whole file for width x height levels, row-major from the top row.
@@ -15,16 +17,11 @@ namespace formes {
 std::vector<std::uint8_t> EncodeGreyBmp(std::int32_t width, std::int32_t height,
                                         const std::vector<std::uint8_t>& grey);
 
-struct BmpWriteResult {
-    bool written = true;
-    std::string message;  // why the file could not be written
-};
-
 // Writes the file as ReplaceRegularFile does (a temporary of a unique name beside
 // `path`, flushed, renamed over it). The message names the path and the system's
 // reason: "impossible d'écrire /x/dessin.bmp (No space left on device)".
-BmpWriteResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
-                            const std::vector<std::uint8_t>& grey);
+SaveResult WriteGreyBmp(const std::string& path, std::int32_t width, std::int32_t height,
+                        const std::vector<std::uint8_t>& grey);
 
 // A drawing's new file: NAME.bmp in `folder`, else NAME-2.bmp, NAME-3.bmp ... up
 // to NAME-kMostNumberedNames.bmp, the first that no file bears, created as

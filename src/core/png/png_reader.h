@@ -17,7 +17,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bmp/bmp_reader.h"
+#include "rgb_image.h"
 
 namespace formes {
 
