@@ -104,40 +104,49 @@ enum class Way { Serial, OneAtATime, Pool1, PoolAll };
 // Imports both lists: file by file as formes-cli did, each told how many of its list
 // follow (Serial), or each on its own as single picks in the window would
 // (OneAtATime), or as batches on a pool of one thread or of every hardware thread.
+AnnModel ImportBoth(benchmark::State& state, const Files& files, Way way, WorkerPool& pool) {
+    AnnModel model;
+    RandomSource random;
+    random.Seed(1);
+    for (const auto& [list, paths] : {std::pair{ListKind::Classes, &files.classes},
+                                      std::pair{ListKind::Shapes, &files.shapes}}) {
+        if (way == Way::Pool1 || way == Way::PoolAll) {
+            BatchImportCallbacks callbacks;
+            callbacks.fileDone = [&](std::size_t, const ImportResult& result) {
+                if (result.message() != nullptr) state.SkipWithError(result.message());
+            };
+            ImportBatch(
+                model, list, *paths, [] { return 0.1f; }, random, pool, callbacks);
+            continue;
+        }
+        for (std::size_t i = 0; i < paths->size(); ++i) {
+            const std::size_t later = way == Way::Serial ? paths->size() - 1 - i : 0;
+            const ImportResult result = ImportBitmap(
+                model, list, (*paths)[i], [] { return 0.1f; }, random, later);
+            if (result.message() != nullptr) state.SkipWithError(result.message());
+        }
+    }
+    return model;
+}
+
+// The timed imports, then one more with the heap counted for its peak (counting on
+// every thread would slow the timed ones down).
 void Import(benchmark::State& state, int set, Way way) {
     const Files& files = TheFiles(set);
     WorkerPool pool(way == Way::PoolAll ? HardwareThreads() : 1);
-    double peakRatio = 0;
-    for (auto _ : state) {
-        AnnModel model;
-        RandomSource random;
-        random.Seed(1);
-        const std::size_t before = HeapInUse();
-        ResetHeapPeak();
-        for (const auto& [list, paths] : {std::pair{ListKind::Classes, &files.classes},
-                                          std::pair{ListKind::Shapes, &files.shapes}}) {
-            if (way == Way::Pool1 || way == Way::PoolAll) {
-                BatchImportCallbacks callbacks;
-                callbacks.fileDone = [&](std::size_t, const ImportResult& result) {
-                    if (result.message() != nullptr) state.SkipWithError(result.message());
-                };
-                ImportBatch(
-                    model, list, *paths, [] { return 0.1f; }, random, pool, callbacks);
-                continue;
-            }
-            for (std::size_t i = 0; i < paths->size(); ++i) {
-                const std::size_t later = way == Way::Serial ? paths->size() - 1 - i : 0;
-                const ImportResult result = ImportBitmap(
-                    model, list, (*paths)[i], [] { return 0.1f; }, random, later);
-                if (result.message() != nullptr) state.SkipWithError(result.message());
-            }
-        }
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ImportBoth(state, files, way, pool).Weights.data());
+
+    CountHeap(true);
+    const std::size_t before = HeapInUse();
+    ResetHeapPeak();
+    {
+        const AnnModel model = ImportBoth(state, files, way, pool);
         const double data = double(model.ClassImages.size() + model.ShapeImages.size() +
                                    model.Weights.size() * sizeof(float));
-        peakRatio = double(HeapPeak() - before) / data;
-        benchmark::DoNotOptimize(model.Weights.data());
+        state.counters["peak_heap_over_data"] = double(HeapPeak() - before) / data;
     }
-    state.counters["peak_heap_over_data"] = peakRatio;
+    CountHeap(false);
 }
 
 constexpr int kSide = 160;
