@@ -83,6 +83,19 @@ std::vector<ReadImage> ReadAll(const std::vector<const std::string*>& paths, Wor
 
 }  // namespace
 
+bool IsClassFoldersTree(const std::string& folder) {
+    std::error_code error;
+    if (!fs::is_directory(folder, error) || !ImageFilesIn(folder, error).empty() || error)
+        return false;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::error_code inner;
+        const std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.' || !entry.is_directory(inner)) continue;
+        if (!ImageFilesIn(entry.path().string(), inner).empty()) return true;
+    }
+    return false;
+}
+
 LabelledSet ReadClassFolders(const std::string& folder, PrototypeChoice prototype,
                              WorkerPool& pool) {
     const std::vector<ClassFolder> folders = ListClassFolders(folder);

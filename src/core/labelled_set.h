@@ -50,6 +50,10 @@ struct LabelledSet {
 // PrototypeChoice::Mean every other image is an example and the class image their
 // mean. Every image must have the size of the first, at most 160 x 160. Throws
 // DatasetError (and BitmapError for an image that cannot be read), naming the file.
+// Whether `folder` looks like a folder of class folders: no image of its own, and a
+// sub-folder (not hidden) that holds one.
+bool IsClassFoldersTree(const std::string& folder);
+
 // The images are read on `pool`.
 LabelledSet ReadClassFolders(const std::string& folder, PrototypeChoice prototype,
                              WorkerPool& pool);

@@ -98,6 +98,7 @@ void TF::connectWorkbench() {
     connect(&bench_, &Workbench::entryAdded, this, &TF::showEntryAdded);
     connect(&bench_, &Workbench::imageSizeSet, this, &TF::showImageSize);
     connect(&bench_, &Workbench::entriesAdded, this, &TF::showEntriesAdded);
+    connect(&bench_, &Workbench::listsReplaced, this, &TF::showListsReplaced);
     connect(&bench_, &Workbench::figuresChanged, this, &TF::showFigures);
     connect(&bench_, &Workbench::pointRestored, this, &TF::showHistoryPoint);
     connect(&bench_, &Workbench::recognitionEnded, this, [this] {

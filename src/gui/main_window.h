@@ -105,6 +105,8 @@ class TF : public QWidget {
     void passOnWorkbenchSignals();
     void showEntryAdded(formes::ListKind list, int index);
     void showEntriesAdded(formes::ListKind list, int first);
+    // Both lists anew from the workbench's (a labelled data set).
+    void showListsReplaced();
     void showFigures();
     void showHistoryPoint(bool namesChanged);
     formes::RunFields readFields() const;

@@ -16,6 +16,7 @@
 #include "errors.h"
 #include "guarded.h"
 #include "image_files.h"
+#include "labelled_set.h"
 #include "main_window.h"
 #include "platform/platform.h"
 #include "ui_main_window.h"
@@ -92,6 +93,24 @@ void TF::showEntriesAdded(formes::ListKind list, int first) {
     updateActions();
 }
 
+void TF::showListsReplaced() {
+    endRecognition();
+    {
+        const QSignalBlocker classes(ui->lsbLearn);
+        const QSignalBlocker shapes(ui->lsbTest);
+        const QSignalBlocker selector(ui->cmbLearn);
+        ui->lsbLearn->clear();
+        ui->lsbTest->clear();
+        ui->cmbLearn->clear();
+        const QStringList classNames = bench_.entryNames(formes::ListKind::Classes);
+        ui->lsbLearn->addItems(classNames);
+        ui->lsbTest->addItems(bench_.entryNames(formes::ListKind::Shapes));
+        ui->cmbLearn->addItems(classNames);
+        ui->cmbLearn->setCurrentIndex(-1);
+    }
+    showEntriesAdded(formes::ListKind::Classes, 0);
+}
+
 bool TF::listDragEvent(formes::ListKind list, QEvent* event) {
     auto* drop = static_cast<QDropEvent*>(event);
     const QStringList paths = LocalPaths(drop->mimeData());
@@ -113,6 +132,18 @@ bool TF::listDragEvent(formes::ListKind list, QEvent* event) {
 }
 
 void TF::dropFiles(formes::ListKind list, const QStringList& paths) {
+    // A folder of class folders dropped on the class list is a labelled data set for
+    // both lists.
+    if (list == formes::ListKind::Classes && paths.size() == 1 &&
+        formes::IsClassFoldersTree(QFile::encodeName(paths.first()).toStdString())) {
+        const formes::LabelledSet set =
+            formes::ReadClassFolders(QFile::encodeName(paths.first()).toStdString(),
+                                     formes::PrototypeChoice::First, bench_.pool());
+        bench_.importLabelledSet(
+            set, formes::PlanArrangement(set, std::nullopt),
+            QStringLiteral("importer %1").arg(QFileInfo(paths.first()).fileName()));
+        return;
+    }
     // A folder stands for its *.bmp and *.png files, by file name; nothing is
     // imported when one cannot be read.
     QStringList files;

@@ -120,6 +120,27 @@ void Workbench::addFiles(formes::ListKind list, const QStringList& files) {
     if (m.Count(list) > first) emit networkChanged();
 }
 
+bool Workbench::importLabelledSet(const formes::LabelledSet& set,
+                                  const formes::Arrangement& arrangement, const QString& label) {
+    if (running_) return false;
+    const formes::AnnModel& m = model();
+    if ((m.ClassCount > 0 || m.ShapeCount > 0) &&
+        !platform_.confirm(&owner_, QStringLiteral("Remplacer les %1 classes et les %2 formes "
+                                                   "des listes par le jeu de données ?")
+                                        .arg(m.ClassCount)
+                                        .arg(m.ShapeCount)))
+        return false;
+    const float interval = initInterval();
+    {
+        const ChangeRecord record(*this, [&] { return label; });
+        lists_.importLabelledSet(set, arrangement, interval, random_);
+    }
+    emit imageSizeSet();
+    emit listsReplaced();
+    emit networkChanged();
+    return true;
+}
+
 void Workbench::showRejections(const QList<Rejection>& rejections) {
     if (rejections.isEmpty()) return;
     if (rejections.size() == 1) {

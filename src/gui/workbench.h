@@ -21,6 +21,7 @@
 #include "ann_model.h"
 #include "entry_lists.h"
 #include "history.h"
+#include "labelled_set.h"
 #include "random_weights.h"
 #include "run_fields.h"
 #include "run_replay.h"
@@ -92,6 +93,12 @@ class Workbench : public QObject {
     // its file and more are summed up in one message after the batch. Does nothing
     // during an automatic run. Errors of the platform's kind propagate.
     void addFiles(formes::ListKind list, const QStringList& files);
+    // Replaces both lists by a labelled data set laid out round-robin, as one change of
+    // the history under `label`; asks first when the lists are not empty. False, and
+    // nothing changed, when the user declines or during an automatic run. Errors of
+    // the platform's kind (the init interval) propagate before anything changes.
+    bool importLabelledSet(const formes::LabelledSet& set, const formes::Arrangement& arrangement,
+                           const QString& label);
     // The automatic run, as the main window's "apprentissage auto" goes.
     bool autoLearningRunning() const { return running_; }
     void setRunning(bool running) { running_ = running; }
@@ -171,6 +178,8 @@ class Workbench : public QObject {
     void entryAdded(formes::ListKind list, int index);
     void imageSizeSet();
     void entriesAdded(formes::ListKind list, int first);
+    // Both lists were replaced (a labelled data set).
+    void listsReplaced();
     void pointRestored(bool namesChanged);
     // The latest recognition no longer describes the chosen entry (a kept run).
     void recognitionEnded();

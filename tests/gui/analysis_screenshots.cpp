@@ -3,7 +3,7 @@
 // margin rule, an entry selected, the curve grabbed while the run goes and once it
 // has ended; one PNG per tab, and the main window.
 //
-//   analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN [SIZE]]]]
+//   analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN [SIZE [DATASET]]]]]
 //
 // IMAGES_DIR holds classes/ and shapes/; the run lasts SECONDS (6) at "ecart 2° >"
 // MARGIN % (20); the window is SIZE (900x640; "least" for its least size, "first"
@@ -25,6 +25,7 @@
 
 #include "analysis/analysis_feed.h"
 #include "analysis/analysis_window.h"
+#include "analysis/data_view.h"
 #include "analysis/results_view.h"
 #include "analysis/validate_view.h"
 #include "app_look.h"
@@ -55,8 +56,9 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     InstallFormesStyle(app);
     if (argc < 2) {
-        std::fprintf(stderr,
-                     "analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN [SIZE]]]]\n");
+        std::fprintf(
+            stderr,
+            "analysis_screenshots OUT_DIR [IMAGES_DIR [SECONDS [MARGIN [SIZE [DATASET]]]]]\n");
         return 2;
     }
     const QString out = QString::fromLocal8Bit(argv[1]);
@@ -103,6 +105,10 @@ int main(int argc, char** argv) {
     const int classes = h.list("lsbLearn")->count();
     analysis->resultsView()->showCell(std::min(8, classes - 1), std::min(1, classes - 1));
     resize();  // the least size may have changed with the images and the run
+    if (auto* data = analysis->findChild<DataView*>(); data && argc > 6) {
+        h.platform.folderAnswers << QString::fromLocal8Bit(argv[6]);
+        QTest::mouseClick(data->folderButton(), Qt::LeftButton);
+    }
     // "Valider" with its five folds done, at a cap that keeps it short.
     if (auto* validate = analysis->findChild<ValidateView*>()) {
         validate->stepCapBox()->setValue(20000);

@@ -57,6 +57,26 @@ QString WritePng(WindowHarness& h, const QString& name, int w, int height,
 class DropsTest : public QObject {
     Q_OBJECT
   private slots:
+    // A folder of class folders dropped on the class list fills both lists, as the
+    // « Données » view imports it; dropped on the shape list it is a folder like any.
+    void aFolderOfClassFoldersDroppedOnTheClassesIsADataSet() {
+        WindowHarness h;
+        for (const char* name : {"b", "a"}) {
+            QDir().mkpath(h.folder.filePath(QStringLiteral("jeu/%1").arg(name)));
+            for (int e = 0; e < 3; ++e)
+                h.writePlain(QStringLiteral("jeu/%1/%2.bmp").arg(name).arg(e), 4, 4,
+                             std::uint8_t(40 * e + (name[0] == 'a' ? 0 : 10)));
+        }
+        QVERIFY(Drop(h.list("lsbLearn"), {h.folder.filePath("jeu")}));
+        QCOMPARE(Texts(h.list("lsbLearn")), (QStringList{"a", "b"}));
+        QCOMPARE(Texts(h.list("lsbTest")), (QStringList{"1", "1", "2", "2"}));
+        QVERIFY(h.platform.questions.isEmpty());
+        // Over lists that are not empty, only once confirmed.
+        QVERIFY(Drop(h.list("lsbLearn"), {h.folder.filePath("jeu")}));
+        QCOMPARE(h.platform.questions.size(), 1);
+        QCOMPARE(h.model.ClassCount, 2);
+    }
+
     void droppedFilesImportInTheirOrderAsAjouterDoes() {
         WindowHarness h;
         const QString b = h.writePlain("b.bmp", 8, 8, 10);

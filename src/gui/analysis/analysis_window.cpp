@@ -10,6 +10,7 @@
 
 #include "analysis_feed.h"
 #include "curve_view.h"
+#include "data_view.h"
 #include "drawing_view.h"
 #include "explanation_view.h"
 #include "first_place.h"
@@ -67,6 +68,7 @@ AnalysisWindow::AnalysisWindow(Workbench& bench, QWidget& mainWindow)
     addView(new HistoryView(bench_), QStringLiteral("Historique"));
     addView(new RepeatView(bench_), QStringLiteral("Répéter"));
     addView(new ValidateView(bench_), QStringLiteral("Valider"));
+    addView(new DataView(bench_), QStringLiteral("Données"));
 }
 
 AnalysisWindow::~AnalysisWindow() {

@@ -66,6 +66,8 @@ class Platform {
     // A plain modal box of one line with one OK button, captioned with the application
     // title.
     virtual void showMessage(QWidget* parent, const QString& text) = 0;
+    // A yes-or-no question with the application's title; true for yes.
+    virtual bool confirm(QWidget* parent, const QString& question) = 0;
     // The same with the error icon, for errors raised inside a handler.
     virtual void showError(QWidget* parent, const QString& text) = 0;
     // Follows a task of `total` steps, described by `label`, until destroyed.

@@ -75,6 +75,13 @@ void QtPlatform::showMessage(QWidget* parent, const QString& text) {
     ShowBox(parent, QMessageBox::NoIcon, text);
 }
 
+bool QtPlatform::confirm(QWidget* parent, const QString& question) {
+    QMessageBox box(QMessageBox::Question, kApplicationTitle, question,
+                    QMessageBox::Yes | QMessageBox::No, parent);
+    box.setDefaultButton(QMessageBox::No);
+    return box.exec() == QMessageBox::Yes;
+}
+
 void QtPlatform::showError(QWidget* parent, const QString& text) {
     ShowBox(parent, QMessageBox::Critical, text);
 }

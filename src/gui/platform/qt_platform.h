@@ -11,6 +11,7 @@ class QtPlatform : public Platform {
     SaveFileChoice chooseSaveFile(QWidget* parent, const SaveFileRequest& request) override;
     QString chooseFolder(QWidget* parent, const QString& initialFolder) override;
     void showMessage(QWidget* parent, const QString& text) override;
+    bool confirm(QWidget* parent, const QString& question) override;
     void showError(QWidget* parent, const QString& text) override;
     std::unique_ptr<TaskProgress> startProgress(QWidget* parent, const QString& label,
                                                 qint64 total) override;

@@ -30,6 +30,8 @@ class FakePlatform : public Platform {
     QStringList saveAnswers;         // one per saveFile call, in order
     QList<int> saveFilterAnswers;    // the filter chosen in each, in order; 0 once none is left
     QStringList folderAnswers;       // one per chooseFolder call, in order
+    QList<bool> confirmAnswers;      // one per confirm call, in order (none: no)
+    QStringList questions;           // every confirm call's question
 
     QList<OpenFilesRequest> openRequests;
     QList<SaveFileRequest> saveRequests;
@@ -59,6 +61,10 @@ class FakePlatform : public Platform {
     void showMessage(QWidget*, const QString& text) override {
         messages << text;
         if (onBox) onBox();
+    }
+    bool confirm(QWidget*, const QString& question) override {
+        questions << question;
+        return !confirmAnswers.isEmpty() && confirmAnswers.takeFirst();
     }
     void showError(QWidget*, const QString& text) override {
         errors << text;
