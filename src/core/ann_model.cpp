@@ -19,7 +19,9 @@ bool SameLists(const AnnModel& a, const AnnModel& b) {
         a.ShapeWidth != b.ShapeWidth || a.ShapeHeight != b.ShapeHeight)
         return false;
     const auto sameImages = [&](ListKind list) {
-        const std::size_t bytes = std::size_t(a.Count(list)) * std::size_t(a.PixelCount());
+        // In 64 bits: emptied lists may keep sides whose product no int holds.
+        const std::size_t bytes =
+            std::size_t(a.Count(list)) * std::size_t(a.ShapeWidth) * std::size_t(a.ShapeHeight);
         const ImageStore& left = a.Store(list);
         const ImageStore& right = b.Store(list);
         return bytes == 0 ||

@@ -108,6 +108,11 @@ TEST(SameLists, ComparesCountsSidesAndTheCountedImagesOfBothLists) {
     learned.Weights[0] = 0.5f;  // weights are not the lists
     EXPECT_TRUE(SameLists(base, learned));
 
+    AnnModel refused;  // emptied lists keep a refused header's sides
+    refused.ShapeWidth = refused.ShapeHeight = 2147483647;
+    EXPECT_TRUE(SameLists(refused, refused));
+    EXPECT_FALSE(SameLists(refused, AnnModel{}));
+
     AnnModel turned = base;
     turned.ShapeWidth = 1;
     turned.ShapeHeight = 2;  // the same product, other sides

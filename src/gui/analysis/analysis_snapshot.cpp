@@ -72,24 +72,17 @@ std::shared_ptr<const std::vector<formes::EntryVerdict>> Baseline(const formes::
     static formes::AnnModel images;  // the lists the last baseline was made for
     static std::shared_ptr<const std::vector<formes::EntryVerdict>> last;
     const std::lock_guard<std::mutex> lock(mutex);
-    const std::size_t shapeBytes = std::size_t(model.ShapeCount) * std::size_t(model.PixelCount());
-    const bool same =
-        last && images.ClassCount == model.ClassCount && images.ShapeCount == model.ShapeCount &&
-        images.ShapeWidth == model.ShapeWidth && images.ShapeHeight == model.ShapeHeight &&
-        images.ClassImages == model.ClassImages &&
-        std::equal(images.ShapeImages.begin(), images.ShapeImages.end(), model.ShapeImages.begin(),
-                   model.ShapeImages.begin() + std::ptrdiff_t(shapeBytes));
-    if (same) return last;
+    if (last && formes::SameLists(images, model)) return last;
     formes::WorkerPool alone(1);
     last = std::make_shared<const std::vector<formes::EntryVerdict>>(
         formes::BaselineEntries(model, alone));
+    // The lists alone: the weights change at every reading of a run.
     images.ClassCount = model.ClassCount;
     images.ShapeCount = model.ShapeCount;
     images.ShapeWidth = model.ShapeWidth;
     images.ShapeHeight = model.ShapeHeight;
     images.ClassImages = model.ClassImages;
-    images.ShapeImages.assign(model.ShapeImages.begin(),
-                              model.ShapeImages.begin() + std::ptrdiff_t(shapeBytes));
+    images.ShapeImages = model.ShapeImages;
     return last;
 }
 
