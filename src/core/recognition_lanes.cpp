@@ -11,7 +11,9 @@ namespace {
 LaneKind ProcessorLanes() {
 #if defined(__x86_64__)
     if (!__builtin_cpu_supports("avx2") || !__builtin_cpu_supports("fma")) return LaneKind::None;
-    return __builtin_cpu_supports("avx512f") ? LaneKind::Avx512 : LaneKind::Avx2;
+    const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") &&
+                        __builtin_cpu_supports("avx512vl");
+    return avx512 ? LaneKind::Avx512 : LaneKind::Avx2;
 #endif
     return LaneKind::None;
 }
@@ -54,9 +56,7 @@ std::int32_t LaneGroupNeurons(LaneKind kind) {
 LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums, LaneCounts* counts) {
     switch (kind) {
         case LaneKind::Avx512:
-            // Up to 16 neurons, two vectors of eight beat one of sixteen.
-            if (span.count > 16) return SumInLanesAvx512(span, sums, counts);
-            return SumInLanesAvx2(span, sums, counts);
+            return SumInLanesAvx512(span, sums, counts);
         case LaneKind::Avx2:
             return SumInLanesAvx2(span, sums, counts);
         case LaneKind::None:

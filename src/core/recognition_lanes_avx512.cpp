@@ -1,8 +1,9 @@
-// The recognition lanes in AVX-512: only this file is built for it, and it runs
-// only where the processor has it (recognition_lanes.cpp).
+// The recognition lanes in AVX-512 (F, DQ and VL): only this file is built for it,
+// and it runs only where the processor has it (recognition_lanes.cpp).
 #include <immintrin.h>
 
 #include "recognition_lanes.h"
+#include "recognition_lanes_avx2_ops.h"
 #include "recognition_lanes_kernel.h"
 
 namespace formes {
@@ -31,10 +32,11 @@ struct Avx512Ops {
             _mm512_and_si512(_mm512_castps_si512(x), _mm512_set1_epi32(0x7f800000)));
     }
     static Mask LessEqual(Vec a, Vec b) { return _mm512_cmp_ps_mask(a, b, _CMP_LE_OQ); }
-    // t with first + t = s + p exactly (first = s + p rounded): the two-sum.
+    // t with first + t = s + p exactly (first = s + p rounded): the fast two-sum of
+    // the larger and the smaller magnitude (each with its own sign), two adds
+    // shorter on the chain than the two-sum.
     static Vec TwoSumError(Vec s, Vec p, Vec first) {
-        const Vec bb = first - s;
-        return (s - (first - bb)) + (p - bb);
+        return _mm512_range_ps(s, p, 0x06) - (first - _mm512_range_ps(s, p, 0x07));
     }
     static Mask And(Mask a, Mask b) { return a & b; }
     static Mask Or(Mask a, Mask b) { return a | b; }
@@ -64,6 +66,8 @@ struct Avx512Ops {
 }  // namespace
 
 LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, LaneCounts* counts) {
+    // Up to 16 neurons, two vectors of eight beat one of sixteen.
+    if (span.count <= 16) return lanes::Sum<Avx2Ops<true>>(span, sums, counts);
     return lanes::Sum<Avx512Ops>(span, sums, counts);
 }
 

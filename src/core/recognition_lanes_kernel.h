@@ -15,7 +15,8 @@
 //   p = w k rounded; d = (w k - p) + w l by fused operations (w k - p is exact but
 //   for underflow, 2^-150; d is rounded once, 2^-24 |d| < 2^-46.9 |Q|);
 //   f = s + p rounded and t = s + p - f exactly (two-sum: the error of a float
-//   sum is a float);
+//   sum is a float; with AVX-512 the fast two-sum of the operands sorted by
+//   magnitude, the same t);
 //   r = t + d rounded; s' = f + r rounded; e = r - (s' - f) exactly (fast two-sum,
 //   exact when |r| <= |f|; see below).
 // So s + p + d = s' + e + (the rounding of r, 2^-24 |r|), and Q - (p + d) is below
