@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <span>
@@ -13,6 +14,7 @@
 #include "crossval_command.h"
 #include "json_output.h"
 #include "regular_file.h"
+#include "utf8_sequence.h"
 
 namespace formes::cli {
 namespace {
@@ -23,14 +25,28 @@ std::vector<EntryVerdict> AnalyseSession(Session& session) {
     return AnalyseEntries(session.Model());
 }
 
-// One argument as a POSIX shell reads it back.
+// One argument as a POSIX shell reads it back. A byte that is not UTF-8 goes in as
+// "$(printf '\NNN')", so that the line stays text that a page or a terminal shows
+// whole and still gives the byte back.
 std::string ShellWord(const std::string& word) {
     const bool plain = !word.empty() && word.find_first_not_of(
                                             "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"
                                             "0123456789_./=,:+-@%") == std::string::npos;
     if (plain) return word;
     std::string quoted = "'";
-    for (const char c : word) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    for (std::size_t at = 0; at < word.size();) {
+        const std::size_t length = Utf8SequenceLength(std::string_view(word).substr(at));
+        if (length == 0) {
+            char octal[8];
+            std::snprintf(octal, sizeof octal, "%03o",
+                          unsigned(static_cast<unsigned char>(word[at])));
+            quoted.append("'\"$(printf '\\").append(octal).append("')\"'");
+            ++at;
+        } else {
+            quoted += word[at] == '\'' ? std::string("'\\''") : word.substr(at, length);
+            at += length;
+        }
+    }
     return quoted + "'";
 }
 

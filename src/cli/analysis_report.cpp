@@ -8,14 +8,22 @@
 #include "csv_table.h"
 #include "json_output.h"
 #include "png/png_encoder.h"
+#include "utf8_sequence.h"
 
 namespace formes::cli {
 namespace {
 
+// Text for the page, which is UTF-8: a byte of a name that is not shows as U+FFFD.
 std::string Escaped(const std::string& text) {
     std::string out;
-    for (const char c : text) {
-        switch (c) {
+    for (std::size_t at = 0; at < text.size();) {
+        const std::size_t length = Utf8SequenceLength(std::string_view(text).substr(at));
+        if (length != 1) {
+            out += length == 0 ? std::string("&#xFFFD;") : text.substr(at, length);
+            at += std::max<std::size_t>(length, 1);
+            continue;
+        }
+        switch (text[at++]) {
             case '&':
                 out += "&amp;";
                 break;
@@ -29,7 +37,7 @@ std::string Escaped(const std::string& text) {
                 out += "&quot;";
                 break;
             default:
-                out += c;
+                out += text[at - 1];
         }
     }
     return out;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "address_space.h"
 #include "cli_fixtures.h"
 
 namespace formes::clitest {
@@ -118,8 +119,10 @@ TEST_F(CliTest, ManyRunsTakeNoMoreMemoryThanAFew) {
     const CliRun large = RunCli(Concat(inputs, {"--repeat", "50000"}), many);
     ASSERT_EQ(small.exitCode, 0) << small.err;
     ASSERT_EQ(large.exitCode, 0) << large.err;
+#ifndef FORMES_SANITIZED  // the sanitizers hold freed memory back for a while
     EXPECT_LT(large.maxResidentKb - small.maxResidentKb, 8 * 1024)
         << small.maxResidentKb << " KB for 1,000 runs, " << large.maxResidentKb << " KB for 50,000";
+#endif
     const JsonValue json = ParseJson(ReadText(many));
     ASSERT_EQ(json["runs"].items.size(), 50000u);
     for (std::size_t i = 0; i < json["runs"].items.size(); ++i)

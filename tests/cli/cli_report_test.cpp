@@ -2,6 +2,7 @@
 // would run as formulas stay text in the table, the JSON line stays UTF-8 whatever
 // the file names, and two outputs are never one file.
 
+#include <cstdlib>
 #include <filesystem>
 #include <ostream>
 
@@ -114,6 +115,40 @@ TEST_F(CliReport, EveryCommandPrintsUtf8WhateverItsFilesAreCalled) {
         EXPECT_TRUE(IsUtf8(run.out)) << line[0] << ": " << run.out;
         EXPECT_NO_THROW(ParseJson(run.out)) << line[0];
     }
+}
+
+// The page is UTF-8 too: a name's stray byte shows as U+FFFD, and the command line
+// that writes the page again spells such bytes for the shell, so that it still does.
+TEST_F(CliReport, ThePageStaysUtf8AndItsCommandLineStillWritesItAgain) {
+    const std::string html = Path("p\xff'q.html");
+    const std::vector<std::string> line = {"report",
+                                           "--html",
+                                           html,
+                                           "--seed",
+                                           "3",
+                                           "--class",
+                                           Uniform("caf\xe9.bmp", 2, 2, 0),
+                                           "--class",
+                                           Uniform("b.bmp", 2, 2, 90)};
+    RunOk(line);
+    const std::string page = ReadText(html);
+    EXPECT_TRUE(IsUtf8(page));
+    EXPECT_NE(page.find("<figcaption>caf&#xFFFD;</figcaption>"), std::string::npos);
+
+    const std::size_t start = page.find("<pre id=\"command\">");
+    ASSERT_NE(start, std::string::npos);
+    const std::size_t from = start + std::string("<pre id=\"command\">").size();
+    std::string command = page.substr(from, page.find("</pre>", from) - from);
+    for (const auto& [entity, text] : std::vector<std::pair<std::string, std::string>>{
+             {"&quot;", "\""}, {"&lt;", "<"}, {"&gt;", ">"}, {"&amp;", "&"}})
+        for (std::size_t at = command.find(entity); at != std::string::npos;
+             at = command.find(entity, at + 1))
+            command.replace(at, entity.size(), text);
+    std::filesystem::remove(html);
+    const std::string program = std::filesystem::path(FORMES_CLI_PATH).parent_path().string();
+    const std::string shell = "PATH='" + program + "':\"$PATH\"; " + command + " > /dev/null";
+    ASSERT_EQ(std::system(shell.c_str()), 0) << command;
+    EXPECT_EQ(ReadText(html), page);
 }
 
 // Two outputs in one file would leave only the table: the line is refused before
