@@ -29,8 +29,8 @@ struct RunRecord {
 // A replay reads every entry after each learning step. It is worth it for runs of
 // at most this many learning steps...
 inline constexpr std::int64_t kMostReplayedLearnings = 2000;
-// ... whose replay costs at most this many products of a pixel by a weight: about
-// a second of one core.
+// ... whose replay costs at most this many products of a pixel by a weight: under
+// two seconds of one core (about 2.5e9 a second were measured).
 inline constexpr double kMostReplayedProducts = 4e9;
 
 // Whether the run, on a model shaped as `start`, is short enough to be replayed.
