@@ -110,6 +110,9 @@ TEST_F(CliTest, RepeatOfAFieldThatIsNotANumberIsOneError) {
 // The runs are written as they finish and kept nowhere: fifty times the runs take
 // no more memory (they took about 1.1 KB each, 55 MB here), and the line is whole.
 TEST_F(CliTest, ManyRunsTakeNoMoreMemoryThanAFew) {
+    if (!testing::kAddressSpaceCanBeBounded)
+        GTEST_SKIP() << "the sanitizers' allocators hold freed blocks back: the peak says "
+                        "nothing of the program's own";
     const std::vector<std::string> inputs = Concat({"auto"}, TwoClassInputs());
     const std::string few = Path("few.json");
     const std::string many = Path("many.json");
