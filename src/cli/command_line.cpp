@@ -16,6 +16,7 @@ const std::map<std::string_view, Command> kCommands = {
     {"evaluate", Command::Evaluate},   {"auto", Command::Auto},
     {"grey", Command::Grey},           {"analyse", Command::Analyse},
     {"report", Command::Report},       {"crossval", Command::Crossval},
+    {"sweep", Command::Sweep},
 };
 
 // Options every model command takes: the inputs and the window's fields.
@@ -29,7 +30,7 @@ const std::set<std::string_view> kModelOptions = {
 const std::set<std::string_view> kRunOptions = {"--order", "--stop", "--threshold", "--no-init",
                                                 "--max-steps"};
 
-const std::set<std::string_view> kFlags = {"--include-shapes", "--no-init"};
+const std::set<std::string_view> kFlags = {"--include-shapes", "--no-init", "--merge"};
 
 std::set<std::string_view> AllowedOptions(Command command) {
     std::set<std::string_view> allowed;
@@ -39,6 +40,12 @@ std::set<std::string_view> AllowedOptions(Command command) {
     if (command == Command::Report || command == Command::Crossval)
         allowed.insert(kRunOptions.begin(), kRunOptions.end());
     if (command == Command::Crossval) allowed.insert({"--folds", "--test-share", "--fold"});
+    if (command == Command::Sweep) {
+        allowed.insert(kRunOptions.begin(), kRunOptions.end());
+        allowed.insert(
+            {"--grid", "--seeds", "--folds", "--test-share", "--plan", "--task", "--merge"});
+        return allowed;
+    }
     if (command == Command::Analyse || command == Command::Report || command == Command::Crossval)
         return allowed;
     if (command != Command::Recognize) allowed.insert("--save-ann");
@@ -199,7 +206,17 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
         if (*options.repeat > kMostRepeats)
             throw UsageError("--repeat needs a whole number from 1 to " +
                              std::to_string(kMostRepeats) + ", not \"" + value + "\"");
-    } else if (name == "--html")
+    } else if (name == "--grid")
+        options.grid.push_back(value);
+    else if (name == "--seeds")
+        options.seeds = value;
+    else if (name == "--plan")
+        options.planFile = value;
+    else if (name == "--task")
+        options.task = ParseInteger<std::int64_t>(name, value, 0);
+    else if (name == "--merge")
+        options.merge = true;
+    else if (name == "--html")
         options.htmlFile = value;
     else if (name == "--csv")
         options.csvFile = value;
@@ -253,7 +270,9 @@ CliOptions ParseCommandLine(const std::vector<std::string>& args) {
         options.command == Command::Recognize || options.command == Command::Learn;
     const bool takesFile = options.command == Command::Grey;
     const std::size_t wanted = takesEntry || takesFile ? 1 : 0;
-    if (positional.size() != wanted) {
+    if (options.command == Command::Sweep && options.merge) {
+        options.mergeFiles = positional;
+    } else if (positional.size() != wanted) {
         if (wanted == 0) throw UsageError("unexpected argument \"" + positional[0] + "\"");
         throw UsageError(std::string(args[0]) +
                          (takesEntry ? " needs one entry (c<i> or s<j>)" : " needs one file"));

@@ -22,7 +22,18 @@ class UsageError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Command { Help, Recognize, Learn, Evaluate, Auto, Grey, Analyse, Report, Crossval };
+enum class Command {
+    Help,
+    Recognize,
+    Learn,
+    Evaluate,
+    Auto,
+    Grey,
+    Analyse,
+    Report,
+    Crossval,
+    Sweep
+};
 
 // c<i> or s<j>: entry i of the class list or entry j of the shape list.
 struct EntryRef {
@@ -80,6 +91,16 @@ struct CliOptions {
     std::optional<std::int32_t> folds;
     std::optional<double> testShare;
     std::optional<std::int32_t> fold;
+
+    // sweep: --grid NAME=V1,V2,.. in the line's order, --seeds A..B; --plan PLAN
+    // alone or with --task I; --merge FILES...
+    std::vector<std::string> grid;
+    std::optional<std::string> seeds;
+    std::optional<std::string> planFile;
+    std::optional<std::int64_t> task;
+    bool merge = false;
+    std::vector<std::string> mergeFiles;
+    std::optional<std::string> sweepFile;  // report --sweep FILE.jsonl
 
     std::optional<std::string> htmlFile;  // report
     std::optional<std::string> csvFile;   // report

@@ -16,8 +16,10 @@
 #include "random_weights.h"
 #include "recognition.h"
 #include "repeated_runs.h"
+#include "run_json.h"
 #include "seeded_start.h"
 #include "session.h"
+#include "sweep_command.h"
 
 namespace formes::cli {
 namespace {
@@ -25,15 +27,6 @@ namespace {
 // The largest side `grey` decodes; larger images are refused before their pixels
 // are read.
 constexpr std::int32_t kGreyMaxSide = 4096;
-
-std::string EvaluationJson(const EvaluationTexts& texts) {
-    return JsonObject()
-        .Field("winning_mean", JsonString(texts.winningMean))
-        .Field("gap_mean", JsonString(texts.gapMean))
-        .Field("runner_up_gap_mean", JsonString(texts.runnerUpGapMean))
-        .Field("runner_up_gap_min", JsonString(texts.runnerUpGapMin))
-        .Text();
-}
 
 // The fields the results list shows after a recognition.
 JsonObject RecognitionJson(const AnnModel& model, std::int32_t winner) {
@@ -80,12 +73,6 @@ void RunEvaluate(Session& session, std::ostream& out) {
     const EvaluationTexts evaluation = session.EvaluateTexts();
     session.SaveIfAsked();
     out << JsonObject().Field("evaluation", EvaluationJson(evaluation)).Text() << '\n';
-}
-
-// The median of whole counts is whole or lies half-way between two.
-std::string JsonMedian(double median) {
-    const auto whole = std::int64_t(median);
-    return double(whole) == median ? JsonInteger(whole) : JsonInteger(whole) + ".5";
 }
 
 // --repeat N: the runs from seeds S, S + 1, ..., each from the weights that
@@ -227,6 +214,7 @@ std::string WithLeftOut(const std::string& object, const Session::LeftOut& datas
 
 void RunCommand(const CliOptions& options, std::ostream& out) {
     if (options.command == Command::Grey) return RunGrey(options, out);
+    if (options.command == Command::Sweep) return RunSweep(options, out);
     if (options.command == Command::Report) RefuseOneFileForBoth(options);
     // The report prints the line that writes it again, and the folds draw their start
     // from the session's seed: both make the clock's seed explicit.

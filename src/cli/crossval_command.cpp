@@ -30,27 +30,28 @@ CrossValidation CrossValidate(Session& session, const CliOptions& options) {
     return RunFolds(model, run, options.seed.value_or(1), holdOut, session.Pool(), options.fold);
 }
 
+std::string FoldJson(const FoldResult& fold) {
+    return JsonObject()
+        .Field("fold", JsonInteger(fold.fold))
+        .Field("train_shapes", JsonInteger(fold.trainShapes))
+        .Field("test_shapes", JsonInteger(fold.testShapes))
+        .Field("learnings", JsonInteger(fold.run.learnings))
+        .Field("recognitions", JsonInteger(fold.run.recognitions))
+        .Field("stopped", JsonBool(fold.run.stopped))
+        .Field("test", JsonObject()
+                           .Field("rate", RateJson(fold.test))
+                           .Field("right", JsonInteger(fold.test.right))
+                           .Field("per_class", PerClassJson(fold.testPerClass))
+                           .Field("confusion", ConfusionJson(fold.testConfusion))
+                           .Text())
+        .Field("train_rate", RateJson(fold.train))
+        .Field("baseline_rate", RateJson(fold.baseline))
+        .Text();
+}
+
 std::string CrossValidationJson(const CrossValidation& result) {
     std::vector<std::string> folds;
-    for (const FoldResult& fold : result.folds) {
-        folds.push_back(
-            JsonObject()
-                .Field("fold", JsonInteger(fold.fold))
-                .Field("train_shapes", JsonInteger(fold.trainShapes))
-                .Field("test_shapes", JsonInteger(fold.testShapes))
-                .Field("learnings", JsonInteger(fold.run.learnings))
-                .Field("recognitions", JsonInteger(fold.run.recognitions))
-                .Field("stopped", JsonBool(fold.run.stopped))
-                .Field("test", JsonObject()
-                                   .Field("rate", RateJson(fold.test))
-                                   .Field("right", JsonInteger(fold.test.right))
-                                   .Field("per_class", PerClassJson(fold.testPerClass))
-                                   .Field("confusion", ConfusionJson(fold.testConfusion))
-                                   .Text())
-                .Field("train_rate", RateJson(fold.train))
-                .Field("baseline_rate", RateJson(fold.baseline))
-                .Text());
-    }
+    for (const FoldResult& fold : result.folds) folds.push_back(FoldJson(fold));
     const FoldsSummary& s = result.summary;
     return JsonObject()
         .Field("folds", JsonArray(folds))

@@ -16,6 +16,9 @@ namespace formes::cli {
 // shape list cannot be cut so, InputRejected without a class or whole rounds.
 CrossValidation CrossValidate(Session& session, const CliOptions& options);
 
+// {"fold":i,"train_shapes":n,..}: one fold's object.
+std::string FoldJson(const FoldResult& fold);
+
 // {"folds":[{"fold":i,..},..],"summary":{..}}
 std::string CrossValidationJson(const CrossValidation& result);
 

@@ -72,12 +72,31 @@ Commands:
                     --fold i (from 0) runs fold i alone. Takes the options of
                     auto but --repeat and --save-ann; the folds run side by side
                     on the threads, with the same results for every count
+  sweep --grid NAME=V1,V2,.. --seeds A..B [--folds K | --test-share P]
+                    automatic runs over a grid of settings (NAME: init-interval,
+                    continuity (a limit or off), order, stop, threshold,
+                    include-shapes (yes,no), max-steps (a count or none);
+                    --grid repeatable, the last varying fastest), then the seeds,
+                    then the folds; the other settings from the usual options.
+                    One line per run, each written once it and those before it
+                    are done: {"point":{..every setting..},"seed":s,"fold":i|null,
+                    "learnings":n,"recognitions":m,"stopped":b,"rate":x,
+                    "evaluation":{..}}, the same figures as auto --seed s (rate:
+                    all entries) or that fold of crossval (rate: held out); then
+                    one line per point: {"point":{..},"runs":n,"met_rule":k,
+                    "rate":{"mean":..,"sd":..,"min":..,"max":..},
+                    "median_recognitions":..}. The same bytes for any --threads.
+                    --plan PLAN writes one task per line instead; --plan PLAN
+                    --task I runs task I alone (anywhere the same files are):
+                    {"sweep":id,"task":I,"tasks":N,"runs_per_point":R,"run":{..}};
+                    --merge FILES.. gathers the tasks' lines into the sweep's
+                    output (duplicates refused, missing tasks named)
   grey FILE         the grey levels of a BMP or PNG file (up to 4096 x 4096 pixels):
                     {"width":W,"height":H,"grey":"<two lower-case hex digits per
                     pixel, row-major from the top row>"}
 
-Inputs (recognize, learn, evaluate, auto, analyse, report, crossval), in this
-order:
+Inputs (recognize, learn, evaluate, auto, analyse, report, crossval, sweep), in
+this order:
   --class FILE      import FILE into the class list  } repeatable, in the order
   --shape FILE      import FILE into the shape list  } of the command line
   --classes DIR     import every *.bmp and *.png of DIR into the class list,

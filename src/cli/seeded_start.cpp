@@ -6,7 +6,12 @@ namespace formes::cli {
 
 std::function<void(AnnModel& copy, std::uint32_t seed)> SeededStart(Session& session,
                                                                     const CliOptions& options) {
-    const float interval = session.InitInterval();
+    return SeededStart(session, options, session.InitInterval());
+}
+
+std::function<void(AnnModel& copy, std::uint32_t seed)> SeededStart(Session& session,
+                                                                    const CliOptions& options,
+                                                                    float interval) {
     const AnnModel& model = session.Model();
     const std::int64_t importDraws = std::int64_t(model.ClassCount) * model.PixelCount();
     const bool loaded = session.LoadedNetwork();

@@ -17,5 +17,9 @@ namespace formes::cli {
 // Reads the init interval now; the function may be called from several threads.
 std::function<void(AnnModel& copy, std::uint32_t seed)> SeededStart(Session& session,
                                                                     const CliOptions& options);
+// The same with another init interval than the session's (a sweep's point).
+std::function<void(AnnModel& copy, std::uint32_t seed)> SeededStart(Session& session,
+                                                                    const CliOptions& options,
+                                                                    float interval);
 
 }  // namespace formes::cli
