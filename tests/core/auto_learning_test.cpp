@@ -20,18 +20,7 @@ using testing::kBlack;
 using testing::kWhite;
 using testing::Pixels;
 
-// Three 3 x 3 bars: a vertical, a horizontal and a diagonal one.
-AnnModel Bars(std::uint32_t seed) {
-    const std::uint8_t o = kWhite, x = kBlack;
-    AnnModel model = testing::MakeModel(
-        3, 3,
-        {{o, x, o, o, x, o, o, x, o}, {o, o, o, x, x, x, o, o, o}, {x, o, o, o, x, o, o, o, x}},
-        {{o, x, o, o, x, o, o, x, x}, {o, o, o, x, x, x, x, o, o}, {x, o, o, o, x, o, o, x, x}});
-    RandomSource random;
-    random.Seed(seed);
-    InitializeWeights(model, random, 0.1f);
-    return model;
-}
+using testing::ThreeBars;
 
 AutoLearningCallbacks StopAfter(std::int64_t steps) {
     return {[steps](std::int64_t step) { return step >= steps; }, nullptr};
@@ -84,7 +73,7 @@ TEST(RunAutoLearning, SingleClassUnderMarginLearnsUntilStopped) {
 TEST(RunAutoLearning, ThresholdOfZeroPassesWhatCorrectPasses) {
     for (PresentationOrder order :
          {PresentationOrder::Sequential, PresentationOrder::RestartAfterFailure}) {
-        AnnModel correct = Bars(5);
+        AnnModel correct = ThreeBars(5);
         AnnModel margin = correct;
         AutoLearningOptions options;
         options.order = order;
@@ -115,7 +104,7 @@ class LearnsSeparableBars : public ::testing::TestWithParam<ToyCase> {};
 TEST_P(LearnsSeparableBars, UntilEveryEntryPasses) {
     const ToyCase& c = GetParam();
     for (std::uint32_t seed : {1u, 2u, 3u}) {
-        AnnModel model = Bars(seed);
+        AnnModel model = ThreeBars(seed);
         AutoLearningOptions options;
         options.order = c.order;
         options.stopRule = c.rule;
@@ -155,7 +144,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RunAutoLearning, TrainedNetworkEndsAfterOnePass) {
     for (PresentationOrder order :
          {PresentationOrder::Sequential, PresentationOrder::RestartAfterFailure}) {
-        AnnModel model = Bars(1);
+        AnnModel model = ThreeBars(1);
         AutoLearningOptions options;
         options.includeShapes = true;
         RunAutoLearning(model, options, StopAfter(200000), testing::ProgramPool());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ann_model.h"
+#include "random_weights.h"
 
 namespace formes::testing {
 
@@ -40,6 +41,21 @@ inline void SetWeights(AnnModel& model, std::int32_t k, const std::vector<float>
 inline std::vector<float> PixelWeights(const AnnModel& model, std::int32_t k) {
     const float* block = model.NeuronBlock(k);
     return std::vector<float>(block, block + model.PixelCount());
+}
+
+// Three 3 x 3 bars (a vertical, a horizontal and a diagonal one) as the classes,
+// and a slanted copy of each as the shapes, on weights drawn from `seed` within
+// +-0.1: a small set that automatic learning gets right in a few dozen steps.
+inline AnnModel ThreeBars(std::uint32_t seed) {
+    const std::uint8_t o = kWhite, x = kBlack;
+    AnnModel model = MakeModel(
+        3, 3,
+        {{o, x, o, o, x, o, o, x, o}, {o, o, o, x, x, x, o, o, o}, {x, o, o, o, x, o, o, o, x}},
+        {{o, x, o, o, x, o, o, x, x}, {o, o, o, x, x, x, x, o, o}, {x, o, o, o, x, o, o, x, x}});
+    RandomSource random;
+    random.Seed(seed);
+    InitializeWeights(model, random, 0.1f);
+    return model;
 }
 
 }  // namespace formes::testing

@@ -6,26 +6,11 @@
 
 #include "model_builders.h"
 #include "program_pool.h"
-#include "random_weights.h"
 
 namespace formes {
 namespace {
 
-using testing::kBlack;
-using testing::kWhite;
-
-// Three 3 x 3 bars (vertical, horizontal, diagonal) and a slanted copy of each.
-AnnModel Bars(std::uint32_t seed) {
-    const std::uint8_t o = kWhite, x = kBlack;
-    AnnModel model = testing::MakeModel(
-        3, 3,
-        {{o, x, o, o, x, o, o, x, o}, {o, o, o, x, x, x, o, o, o}, {x, o, o, o, x, o, o, o, x}},
-        {{o, x, o, o, x, o, o, x, x}, {o, o, o, x, x, x, x, o, o}, {x, o, o, o, x, o, o, x, x}});
-    RandomSource random;
-    random.Seed(seed);
-    InitializeWeights(model, random, 0.1f);
-    return model;
-}
+using testing::ThreeBars;
 
 RunPoint Reading(const AnnModel& model, std::int64_t recognitions, std::int64_t learnings) {
     const std::vector<EntryVerdict> entries = AnalyseEntries(model);
@@ -114,7 +99,7 @@ TEST_P(ReplayedRun, GivesThePointsOfEveryLearningStep) {
         options.order = c.order;
         options.stopRule = c.rule;
         options.includeShapes = c.includeShapes;
-        const ObservedRun run = Observe(Bars(seed), options, c.stopAt);
+        const ObservedRun run = Observe(ThreeBars(seed), options, c.stopAt);
         ASSERT_GT(run.record.learnings, 0);
         ASSERT_TRUE(WorthReplaying(run.start, run.record));
         WorkerPool alone(1);
@@ -152,7 +137,7 @@ TEST(ReplayRunPoints, NothingWhenTheWeightsOrTheRecordAreNotTheRunsOwn) {
     AutoLearningOptions options;
     options.includeShapes = true;
     options.stopRule = StopRule::Margin;
-    const ObservedRun run = Observe(Bars(2), options, 1 << 20);
+    const ObservedRun run = Observe(ThreeBars(2), options, 1 << 20);
     ASSERT_GT(run.record.learnings, 1);
     WorkerPool alone(1);
 
@@ -162,7 +147,7 @@ TEST(ReplayRunPoints, NothingWhenTheWeightsOrTheRecordAreNotTheRunsOwn) {
     EXPECT_FALSE(ReplayRunPoints(run.start, run.record, changed, alone));
 
     // The weights it started from were not these.
-    EXPECT_FALSE(ReplayRunPoints(Bars(7), run.record, run.end, alone));
+    EXPECT_FALSE(ReplayRunPoints(ThreeBars(7), run.record, run.end, alone));
 
     // A continuity missing, or the counts not the run's.
     RunRecord shorter = run.record;
@@ -180,7 +165,7 @@ TEST(ReplayRunPoints, NothingWhenTheWeightsOrTheRecordAreNotTheRunsOwn) {
 }
 
 TEST(WorthReplaying, ShortRunsOnly) {
-    const AnnModel model = Bars(1);
+    const AnnModel model = ThreeBars(1);
     RunRecord run;
     run.recognitions = 100;
     run.learnings = 40;
