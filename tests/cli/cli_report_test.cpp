@@ -102,6 +102,16 @@ TEST_F(CliReport, EveryCommandPrintsUtf8WhateverItsFilesAreCalled) {
     const std::string ann = Ann("n\xfe.ann", 2, 2, 1, {1, 0, 0, 0, 1, 0});
     const std::vector<std::string> inputs = {"--class", left, "--class", right, "--ann", ann};
     const std::string saved = Path("s\xe9.ann");
+    // A labelled set whose class folders and files are not UTF-8 either: its entries
+    // are named after them.
+    for (const char* label : {"a\xe9", "b\xff"}) {
+        std::filesystem::create_directories(dir_ / "set" / label);
+        for (const char* file : {"1\xfe.bmp", "2\xfe.bmp", "3\xfe.bmp"})
+            Grey(std::string("set/") + label + "/" + file, 2, 1,
+                 label[0] == 'a' ? std::vector<std::uint8_t>{0, 255}
+                                 : std::vector<std::uint8_t>{255, 0});
+    }
+    const std::vector<std::string> set = {"--dataset", Path("set")};
     for (const std::vector<std::string>& line :
          {Concat({"recognize", "c0"}, inputs),
           Concat({"learn", "c0", "--toward", "1", "--save-ann", saved}, inputs),
@@ -109,7 +119,8 @@ TEST_F(CliReport, EveryCommandPrintsUtf8WhateverItsFilesAreCalled) {
           Concat({"auto", "--seed", "2", "--save-ann", saved}, inputs),
           Concat({"auto", "--repeat", "3"}, inputs), Concat({"analyse"}, inputs),
           Concat({"report", "--html", Path("p\xe9.html"), "--csv", Path("t\xe9.csv")}, inputs),
-          std::vector<std::string>{"grey", left}}) {
+          std::vector<std::string>{"grey", left}, Concat({"analyse"}, set),
+          Concat({"crossval", "--folds", "2", "--max-steps", "20"}, set)}) {
         const CliRun run = RunCli(line);
         EXPECT_EQ(run.exitCode, 0) << line[0] << ": " << run.err;
         EXPECT_TRUE(IsUtf8(run.out)) << line[0] << ": " << run.out;
