@@ -76,13 +76,8 @@ std::shared_ptr<const std::vector<formes::EntryVerdict>> Baseline(const formes::
     formes::WorkerPool alone(1);
     last = std::make_shared<const std::vector<formes::EntryVerdict>>(
         formes::BaselineEntries(model, alone));
-    // The lists alone: the weights change at every reading of a run.
-    images.ClassCount = model.ClassCount;
-    images.ShapeCount = model.ShapeCount;
-    images.ShapeWidth = model.ShapeWidth;
-    images.ShapeHeight = model.ShapeHeight;
-    images.ClassImages = model.ClassImages;
-    images.ShapeImages = model.ShapeImages;
+    // Copied only when the lists change; SameLists looks at the lists alone.
+    images = model;
     return last;
 }
 
