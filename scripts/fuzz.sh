@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Fuzzes one target, or all four side by side, for SECONDS each, in the fuzzing
+# Fuzzes one target, or all of them side by side, for SECONDS each, in the fuzzing
 # build build-fuzz (clang, libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer):
 #
-#   scripts/fuzz.sh bmp_reader|png_reader|network_file|number_parser|recognition_lanes|all SECONDS
+#   scripts/fuzz.sh bmp_reader|png_reader|network_file|number_parser|recognition_lanes|idx_reader|all SECONDS
 #
 # A campaign starts from the committed corpus (fuzz/corpus/TARGET) and keeps what it
 # finds in build-fuzz/corpus/TARGET. A crash leaves its input in
@@ -10,12 +10,12 @@
 # fault is fixed, the input goes into fuzz/corpus/TARGET, where ctest replays it.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-targets=(bmp_reader png_reader network_file number_parser recognition_lanes)
+targets=(bmp_reader png_reader network_file number_parser recognition_lanes idx_reader)
 usage="usage: scripts/fuzz.sh $(IFS='|'; echo "${targets[*]}")|all SECONDS"
 [ $# -eq 2 ] || { echo "$usage" >&2; exit 2; }
 case "$1" in
   all) chosen=("${targets[@]}") ;;
-  bmp_reader | png_reader | network_file | number_parser | recognition_lanes) chosen=("$1") ;;
+  bmp_reader | png_reader | network_file | number_parser | recognition_lanes | idx_reader) chosen=("$1") ;;
   *) echo "$usage" >&2; exit 2 ;;
 esac
 seconds=$2
