@@ -61,13 +61,17 @@ std::string ReproducingLine(const CliOptions& options) {
     return line;
 }
 
-void WriteFile(const std::string& path, const std::string& text) {
+}  // namespace
+
+void WriteReportFile(const std::string& path, const std::string& text) {
     // Saved as the network file is: a failed or killed write leaves the old file whole,
     // and nothing beside the target is touched.
     const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
     if (!ReplaceRegularFile(path, std::span<const std::uint8_t>(bytes, text.size())))
         throw InputRejected(WithSystemReason("cannot write " + path, errno));
 }
+
+namespace {
 
 // Whether two paths name one file: where both exist, the same file whatever the
 // spelling (links, "..", another case on a folder that ignores it); otherwise the
@@ -148,11 +152,11 @@ void RunReport(Session& session, const CliOptions& options, std::ostream& out) {
     std::optional<CrossValidation> folds;
     if (options.folds || options.testShare) folds = CrossValidate(session, options);
     if (folds) input.folds = &*folds;
-    if (options.htmlFile) WriteFile(*options.htmlFile, ReportHtml(input));
+    if (options.htmlFile) WriteReportFile(*options.htmlFile, ReportHtml(input));
     // Asked again now that the page exists: a spelling that only the file system
     // knows for the same file (a folder that ignores case) shows now.
     RefuseOneFileForBoth(options);
-    if (options.csvFile) WriteFile(*options.csvFile, ReportCsv(input));
+    if (options.csvFile) WriteReportFile(*options.csvFile, ReportCsv(input));
     out << JsonObject()
                .Field("rates", RatesJson(entries))
                .Field("html", options.htmlFile ? JsonString(*options.htmlFile) : "null")

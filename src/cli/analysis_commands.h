@@ -3,6 +3,7 @@
 // one self-contained HTML page and as a CSV table.
 
 #include <ostream>
+#include <string>
 
 #include "command_line.h"
 #include "session.h"
@@ -18,6 +19,10 @@ void RefuseOneFileForBoth(const CliOptions& options);
 
 // Writes --html and/or --csv and prints {"rates":{..},"html":..,"csv":..}.
 void RunReport(Session& session, const CliOptions& options, std::ostream& out);
+
+// Writes a page or table whole: a failed or killed write leaves the old file as it
+// was. Throws InputRejected.
+void WriteReportFile(const std::string& path, const std::string& text);
 
 // The options with the seed made explicit (the clock's, when none was given), so
 // that the report can print a command line that draws the same weights.

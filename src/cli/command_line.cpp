@@ -36,7 +36,8 @@ std::set<std::string_view> AllowedOptions(Command command) {
     std::set<std::string_view> allowed;
     if (command == Command::Grey) return allowed;
     allowed = kModelOptions;
-    if (command == Command::Report) allowed.insert({"--html", "--csv", "--folds", "--test-share"});
+    if (command == Command::Report)
+        allowed.insert({"--html", "--csv", "--folds", "--test-share", "--sweep"});
     if (command == Command::Report || command == Command::Crossval)
         allowed.insert(kRunOptions.begin(), kRunOptions.end());
     if (command == Command::Crossval) allowed.insert({"--folds", "--test-share", "--fold"});
@@ -216,6 +217,8 @@ void ApplyOption(CliOptions& options, const std::string& name, const std::string
         options.task = ParseInteger<std::int64_t>(name, value, 0);
     else if (name == "--merge")
         options.merge = true;
+    else if (name == "--sweep")
+        options.sweepFile = value;
     else if (name == "--html")
         options.htmlFile = value;
     else if (name == "--csv")

@@ -20,6 +20,7 @@
 #include "seeded_start.h"
 #include "session.h"
 #include "sweep_command.h"
+#include "sweep_report.h"
 
 namespace formes::cli {
 namespace {
@@ -215,6 +216,8 @@ std::string WithLeftOut(const std::string& object, const Session::LeftOut& datas
 void RunCommand(const CliOptions& options, std::ostream& out) {
     if (options.command == Command::Grey) return RunGrey(options, out);
     if (options.command == Command::Sweep) return RunSweep(options, out);
+    if (options.command == Command::Report && options.sweepFile)
+        return RunSweepReport(options, out);
     if (options.command == Command::Report) RefuseOneFileForBoth(options);
     // The report prints the line that writes it again, and the folds draw their start
     // from the session's seed: both make the clock's seed explicit.

@@ -313,5 +313,103 @@ TEST_F(CliSweep, WrongLinesAreUsageErrors) {
     EXPECT_EQ(RunCli({"sweep", "--task", "1"}).exitCode, 2);
 }
 
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1))
+        ++count;
+    return count;
+}
+
+// The text between `open` (after `from`) and the next `close`.
+std::string Between(const std::string& text, const std::string& open, const std::string& close,
+                    std::size_t from = 0) {
+    const std::size_t start = text.find(open, from);
+    if (start == std::string::npos) return "";
+    const std::size_t end = text.find(close, start + open.size());
+    return text.substr(start + open.size(), end - start - open.size());
+}
+
+// The page read back: a chart per varying setting with one dot per run under each
+// value, the table of points with the summaries' figures, and a command that, given
+// the inputs, writes the same sweep again.
+TEST_F(CliSweep, ReportPageOfASweep) {
+    const std::vector<std::string> inputs = Concat(kInputs, {"--include-shapes"});
+    const std::vector<std::string> options = {"--grid",      "stop=correct,margin",
+                                              "--grid",      "threshold=5,20",
+                                              "--max-steps", "150",
+                                              "--seeds",     "1..3",
+                                              "--folds",     "2"};
+    const CliRun sweep = RunCli(Concat(Concat({"sweep"}, inputs), options));
+    ASSERT_EQ(sweep.exitCode, 0) << sweep.err;
+    WriteAll(Path("sweep.jsonl"), sweep.out);
+    const JsonValue written =
+        RunOk({"report", "--sweep", Path("sweep.jsonl"), "--html", Path("page.html")});
+    EXPECT_EQ(written["html"].text, Path("page.html"));
+    const std::string page = ReadAll(Path("page.html"));
+    ASSERT_FALSE(page.empty());
+    EXPECT_EQ(page.find("<script"), std::string::npos);
+    EXPECT_EQ(page.find("src="), std::string::npos) << "self-contained";
+
+    const std::vector<std::string> lines = Lines(sweep.out);
+    const std::size_t runs = 4 * 3 * 2;
+    ASSERT_EQ(lines.size(), runs + 4);
+    // Both varying settings, the slower first, each with every run as a dot.
+    EXPECT_EQ(Count(page, "<svg "), 2u);
+    const std::string stopChart = Between(page, "data-setting=\"stop\"", "</svg>");
+    const std::string thresholdChart = Between(page, "data-setting=\"threshold\"", "</svg>");
+    EXPECT_LT(page.find("data-setting=\"stop\""), page.find("data-setting=\"threshold\""));
+    EXPECT_EQ(Count(stopChart, "<circle"), runs);
+    EXPECT_EQ(Count(thresholdChart, "<circle"), runs);
+    EXPECT_NE(stopChart.find("data-value=\"correct\" data-runs=\"12\""), std::string::npos);
+    EXPECT_NE(thresholdChart.find("data-value=\"20\" data-runs=\"12\""), std::string::npos);
+    // The mean drawn for stop=correct is the mean of its runs' rates.
+    double sum = 0;
+    for (std::size_t i = 0; i < 12; ++i) sum += ParseJson(lines[i])["rate"].Number();
+    const std::string correct = Between(stopChart, "data-value=\"correct\"", "</g>");
+    EXPECT_DOUBLE_EQ(std::stod(Between(correct, "data-mean=\"", "\"")), sum / 12);
+
+    // A row per point, its cells the summary line's figures.
+    const std::string table = Between(page, "<table id=\"points\">", "</table>");
+    EXPECT_EQ(Count(table, "<tr>"), 5u);
+    std::size_t row = table.find("</tr>");
+    for (std::size_t p = 0; p < 4; ++p) {
+        const JsonValue summary = ParseJson(lines[runs + p]);
+        const std::string cells = Between(table, "<tr>", "</tr>", row);
+        row = table.find("</tr>", row + 1);
+        EXPECT_NE(cells.find("<td class=\"text\">" + summary["point"]["stop"].text + "</td>"),
+                  std::string::npos);
+        EXPECT_NE(
+            cells.find("<td>" + summary["runs"].text + "</td><td>" + summary["met_rule"].text +
+                       "</td><td data-rate=\"" + summary["rate"]["mean"].text + "\">"),
+            std::string::npos)
+            << cells;
+    }
+
+    // The command, with the inputs in place of its placeholder, gives the same bytes.
+    std::string command = Between(page, "<pre id=\"command\">", "</pre>");
+    std::vector<std::string> words;
+    std::istringstream split(command);
+    for (std::string word; split >> word;) words.push_back(word);
+    ASSERT_GE(words.size(), 3u);
+    EXPECT_EQ(words[0], "formes-cli");
+    EXPECT_EQ(words[1], "sweep");
+    std::vector<std::string> again = {"sweep"};
+    for (std::size_t i = 2; i < words.size(); ++i) {
+        if (words[i].rfind("ENTR", 0) == 0)
+            again = Concat(again, kInputs);
+        else
+            again.push_back(words[i]);
+    }
+    const CliRun rerun = RunCli(again);
+    EXPECT_EQ(rerun.exitCode, 0) << rerun.err << " " << command;
+    EXPECT_EQ(rerun.out, sweep.out) << command;
+
+    const CliRun broken =
+        RunCli({"report", "--sweep", Path("page.html"), "--html", Path("x.html")});
+    EXPECT_EQ(broken.exitCode, 1);
+    EXPECT_EQ(RunCli({"report", "--sweep", Path("sweep.jsonl"), "--csv", Path("x.csv")}).exitCode,
+              2);
+}
+
 }  // namespace
 }  // namespace formes::clitest
