@@ -19,6 +19,9 @@ packages=(
   # Files written by a common encoder: the BMP reader is tested on ImageMagick's
   # RLE files of many widths.
   imagemagick
+  # A sweep's plan spread by the schedulers people run: GNU parallel, and Slurm job
+  # arrays (its tests start a private one-node Slurm, authenticated by munge).
+  parallel slurm-wlm munge
 )
 
 missing=()
