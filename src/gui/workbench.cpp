@@ -165,13 +165,20 @@ QString Workbench::addLabel(int firstAdded) const {
     return QStringLiteral("ajouter %1 classes").arg(added);
 }
 
-void Workbench::runStarted() { emit autoRunStarted(); }
+void Workbench::runStarted() {
+    runRecognitions_ = runLearnings_ = 0;
+    emit autoRunStarted();
+}
 
 void Workbench::runProgress(qint64 recognitions, qint64 learnings) {
+    runRecognitions_ = recognitions;
+    runLearnings_ = learnings;
     emit autoRunProgress(recognitions, learnings);
 }
 
 void Workbench::runFinished(qint64 recognitions, qint64 learnings) {
+    runRecognitions_ = recognitions;
+    runLearnings_ = learnings;
     emit autoRunFinished(recognitions, learnings);
 }
 

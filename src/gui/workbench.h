@@ -105,6 +105,9 @@ class Workbench : public QObject {
     void runStarted();
     void runProgress(qint64 recognitions, qint64 learnings);
     void runFinished(qint64 recognitions, qint64 learnings);
+    // The latest run's counts so far (its final ones once it has ended; 0 before).
+    qint64 runRecognitions() const { return runRecognitions_; }
+    qint64 runLearnings() const { return runLearnings_; }
     // The latest automatic run as it went, for a replay of its steps: its options,
     // the continuity of each learning step (while there are few enough to replay)
     // and its counts; given by the main window before runFinished.
@@ -208,4 +211,6 @@ class Workbench : public QObject {
     int selectedRows_[2] = {-1, -1};
     bool running_ = false;
     formes::RunRecord lastRun_;
+    qint64 runRecognitions_ = 0;
+    qint64 runLearnings_ = 0;
 };

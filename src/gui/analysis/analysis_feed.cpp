@@ -10,27 +10,20 @@ AnalysisFeed::AnalysisFeed(Workbench& bench, QObject* parent)
     connect(&bench, &Workbench::autoRunStarted, this, [this] {
         run_ = AnalysisSnapshot::Run::During;
         ++runNumber_;
-        recognitions_ = learnings_ = 0;
         emit runStarted(runNumber_);
         // The run's first reading: the weights it starts from, before its first step.
         const std::shared_ptr<AnalysisSnapshot> first = readNow();
         runStart_ = std::shared_ptr<const formes::AnnModel>(first, &first->model);
     });
-    connect(&bench, &Workbench::autoRunProgress, this,
-            [this](qint64 recognitions, qint64 learnings) {
-                recognitions_ = recognitions;
-                learnings_ = learnings;
-                if (learnings > formes::kMostReplayedLearnings) runStart_.reset();
-            });
-    connect(&bench, &Workbench::autoRunFinished, this,
-            [this](qint64 recognitions, qint64 learnings) {
-                run_ = AnalysisSnapshot::Run::End;
-                recognitions_ = recognitions;
-                learnings_ = learnings;
-                // The run's last reading: its final counts with its final weights, even when
-                // no view is shown (the curve keeps it).
-                readNow();
-            });
+    connect(&bench, &Workbench::autoRunProgress, this, [this](qint64, qint64 learnings) {
+        if (learnings > formes::kMostReplayedLearnings) runStart_.reset();
+    });
+    connect(&bench, &Workbench::autoRunFinished, this, [this] {
+        run_ = AnalysisSnapshot::Run::End;
+        // The run's last reading: its final counts with its final weights, even when
+        // no view is shown (the curve keeps it).
+        readNow();
+    });
 }
 
 void AnalysisFeed::setActive(bool active) {
@@ -68,7 +61,7 @@ std::shared_ptr<AnalysisSnapshot> AnalysisFeed::readNow() {
 }
 
 std::shared_ptr<AnalysisSnapshot> AnalysisFeed::take() {
-    auto snapshot = TakeSnapshot(bench_, run_, recognitions_, learnings_);
+    auto snapshot = TakeSnapshot(bench_, run_);
     snapshot->runNumber = runNumber_;
     if (run_ == AnalysisSnapshot::Run::End) {
         snapshot->runStart = std::move(runStart_);

@@ -56,8 +56,6 @@ class AnalysisFeed : public QObject {
     bool stale_ = true;                                        // the network changed while inactive
     AnalysisSnapshot::Run run_ = AnalysisSnapshot::Run::None;  // what the next copy is
     quint64 runNumber_ = 0;
-    qint64 recognitions_ = 0;
-    qint64 learnings_ = 0;
     // The weights the run in progress started from, for a replay of its steps once
     // it has ended; dropped once the run is too long to replay.
     std::shared_ptr<const formes::AnnModel> runStart_;

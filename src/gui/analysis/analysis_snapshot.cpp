@@ -16,8 +16,7 @@ QString AnalysisSnapshot::entryName(formes::ListKind list, int index) const {
     return index >= 0 && index < names.size() ? names[index] : QString();
 }
 
-std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const Workbench& bench, AnalysisSnapshot::Run run,
-                                               qint64 recognitions, qint64 learnings) {
+std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const Workbench& bench, AnalysisSnapshot::Run run) {
     static quint64 serial = 0;
     auto snapshot = std::make_shared<AnalysisSnapshot>();
     snapshot->model = bench.model();
@@ -25,8 +24,8 @@ std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const Workbench& bench, AnalysisS
     snapshot->shapeNames = bench.entryNames(formes::ListKind::Shapes);
     snapshot->shapesInRuns = bench.shapesIncludedInRuns();
     snapshot->run = run;
-    snapshot->recognitions = recognitions;
-    snapshot->learnings = learnings;
+    snapshot->recognitions = bench.runRecognitions();
+    snapshot->learnings = bench.runLearnings();
     snapshot->serial = ++serial;
     if (const auto chosen = bench.chosenEntry()) {
         snapshot->selectedList = chosen->list;

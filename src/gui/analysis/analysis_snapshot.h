@@ -73,8 +73,7 @@ using SnapshotPtr = std::shared_ptr<const AnalysisSnapshot>;
 Q_DECLARE_METATYPE(SnapshotPtr)
 
 // The copy: model, names and the run's counts as the workbench holds them now.
-std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const Workbench& bench, AnalysisSnapshot::Run run,
-                                               qint64 recognitions, qint64 learnings);
+std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const Workbench& bench, AnalysisSnapshot::Run run);
 
 // The analysis of the copy; never throws (a fault goes to `error`).
 void Analyse(AnalysisSnapshot& snapshot);
