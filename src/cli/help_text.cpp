@@ -53,6 +53,10 @@ Commands:
                     The page shows the nearest-prototype baseline, and with
                     --folds K or --test-share P (and the options of auto) the
                     folds of crossval, their summary and their summed confusion
+  report --sweep FILE.jsonl --html PAGE
+                    the page of a sweep's lines: for each setting that varies,
+                    the rate against its values (one dot per run, mean, mean +-
+                    sd) as inline SVG, the table of points, the sweep's command
   crossval --folds K | --test-share P
                     held-out evaluation: the shape list's rounds (N consecutive
                     shapes, one of each class) go to the folds, round r to fold
