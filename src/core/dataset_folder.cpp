@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 
 #include "bitmap_import.h"
@@ -62,22 +63,30 @@ struct ReadImage {
     std::vector<std::uint8_t> grey;  // empty when too big to decode
 };
 
-std::vector<ReadImage> ReadAll(const std::vector<const std::string*>& paths, WorkerPool& pool) {
+// The files a run of the pool reads before the caller hears how far the read is.
+constexpr std::size_t kFilesPerRun = 2048;
+
+// Nothing when `between` asked to stop.
+std::optional<std::vector<ReadImage>> ReadAll(const std::vector<const std::string*>& paths,
+                                              WorkerPool& pool, const ReadProgress& between) {
     std::vector<ReadImage> images(paths.size());
-    const std::size_t count = paths.size();
-    const std::size_t tasks = std::min<std::size_t>(
-        {count, std::size_t(WorkerPool::kMaxTasks), std::size_t(std::max(pool.Threads(), 1)) * 8});
-    if (tasks == 0) return images;
-    pool.Run(int(tasks), [&](int task) {
-        const std::size_t begin = count * std::size_t(task) / tasks;
-        const std::size_t end = count * (std::size_t(task) + 1) / tasks;
-        for (std::size_t i = begin; i < end; ++i) {
-            const RgbImage rgb = ReadImageFile(*paths[i], kMaxImageSide);
-            images[i].width = rgb.width;
-            images[i].height = rgb.height;
-            if (rgb.decoded()) images[i].grey = ToGrey(rgb);
-        }
-    });
+    const std::size_t total = paths.size();
+    for (std::size_t first = 0; first < total; first += kFilesPerRun) {
+        const std::size_t count = std::min(kFilesPerRun, total - first);
+        const std::size_t tasks =
+            std::min<std::size_t>(count, std::size_t(std::max(pool.Threads(), 1)) * 8);
+        pool.Run(int(tasks), [&](int task) {
+            const std::size_t begin = first + count * std::size_t(task) / tasks;
+            const std::size_t end = first + count * (std::size_t(task) + 1) / tasks;
+            for (std::size_t i = begin; i < end; ++i) {
+                const RgbImage rgb = ReadImageFile(*paths[i], kMaxImageSide);
+                images[i].width = rgb.width;
+                images[i].height = rgb.height;
+                if (rgb.decoded()) images[i].grey = ToGrey(rgb);
+            }
+        });
+        if (between && between(first + count, total)) return std::nullopt;
+    }
     return images;
 }
 
@@ -98,11 +107,18 @@ bool IsClassFoldersTree(const std::string& folder) {
 
 LabelledSet ReadClassFolders(const std::string& folder, PrototypeChoice prototype,
                              WorkerPool& pool) {
+    return *ReadClassFolders(folder, prototype, pool, {});
+}
+
+std::optional<LabelledSet> ReadClassFolders(const std::string& folder, PrototypeChoice prototype,
+                                            WorkerPool& pool, const ReadProgress& between) {
     const std::vector<ClassFolder> folders = ListClassFolders(folder);
     std::vector<const std::string*> paths;
     for (const ClassFolder& c : folders)
         for (const std::string& path : c.images) paths.push_back(&path);
-    std::vector<ReadImage> images = ReadAll(paths, pool);
+    std::optional<std::vector<ReadImage>> read = ReadAll(paths, pool, between);
+    if (!read) return std::nullopt;
+    std::vector<ReadImage>& images = *read;
 
     LabelledSet set;
     set.width = images.front().width;

@@ -4,6 +4,7 @@
 // in the two lists so that shape j is an example of class j modulo the class count.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -57,6 +58,12 @@ bool IsClassFoldersTree(const std::string& folder);
 // The images are read on `pool`.
 LabelledSet ReadClassFolders(const std::string& folder, PrototypeChoice prototype,
                              WorkerPool& pool);
+// Told on the caller's thread, between runs of files, how many of how many files have
+// been read; returns true to stop.
+using ReadProgress = std::function<bool(std::size_t done, std::size_t total)>;
+// The same, telling `between` how far the read is; nothing when it asked to stop.
+std::optional<LabelledSet> ReadClassFolders(const std::string& folder, PrototypeChoice prototype,
+                                            WorkerPool& pool, const ReadProgress& between);
 
 // An IDX image file (magic 0x00000803: count, rows, columns, then the pixels, 255 =
 // ink) and its label file (0x00000801: count, then one byte per image), each plain

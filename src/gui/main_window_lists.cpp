@@ -136,11 +136,11 @@ void TF::dropFiles(formes::ListKind list, const QStringList& paths) {
     // both lists.
     if (list == formes::ListKind::Classes && paths.size() == 1 &&
         formes::IsClassFoldersTree(QFile::encodeName(paths.first()).toStdString())) {
-        const formes::LabelledSet set =
-            formes::ReadClassFolders(QFile::encodeName(paths.first()).toStdString(),
-                                     formes::PrototypeChoice::First, bench_.pool());
+        const std::optional<formes::LabelledSet> set =
+            bench_.readClassFolders(paths.first(), formes::PrototypeChoice::First);
+        if (!set) return;  // cancelled
         bench_.importLabelledSet(
-            set, formes::PlanArrangement(set, std::nullopt),
+            *set, formes::PlanArrangement(*set, std::nullopt),
             QStringLiteral("importer %1").arg(QFileInfo(paths.first()).fileName()));
         return;
     }

@@ -120,6 +120,21 @@ void Workbench::addFiles(formes::ListKind list, const QStringList& files) {
     if (m.Count(list) > first) emit networkChanged();
 }
 
+std::optional<formes::LabelledSet> Workbench::readClassFolders(const QString& folder,
+                                                               formes::PrototypeChoice prototype) {
+    std::unique_ptr<TaskProgress> progress;
+    const auto between = [&](std::size_t done, std::size_t total) {
+        if (!progress)
+            progress = platform_.startProgress(
+                &owner_,
+                QStringLiteral("lecture de %1 images…").arg(QLocale().toString(qint64(total))),
+                qint64(total));
+        return progress->advance(qint64(done));
+    };
+    return formes::ReadClassFolders(QFile::encodeName(folder).toStdString(), prototype, pool_,
+                                    between);
+}
+
 bool Workbench::importLabelledSet(const formes::LabelledSet& set,
                                   const formes::Arrangement& arrangement, const QString& label) {
     if (running_) return false;

@@ -93,6 +93,10 @@ class Workbench : public QObject {
     // its file and more are summed up in one message after the batch. Does nothing
     // during an automatic run. Errors of the platform's kind propagate.
     void addFiles(formes::ListKind list, const QStringList& files);
+    // Reads a folder of class folders on the pool, with a progress box and its cancel
+    // when the read lasts; nothing once cancelled. Throws DatasetError or BitmapError.
+    std::optional<formes::LabelledSet> readClassFolders(const QString& folder,
+                                                        formes::PrototypeChoice prototype);
     // Replaces both lists by a labelled data set laid out round-robin, as one change of
     // the history under `label`; asks first when the lists are not empty. False, and
     // nothing changed, when the user declines or during an automatic run. Errors of

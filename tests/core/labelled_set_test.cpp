@@ -123,6 +123,23 @@ TEST(ClassFolders, TheListsTakeTheExamplesRoundRobinBalancedToTheSmallestCount) 
     EXPECT_EQ(model.ClassImages, imported.ClassImages);
 }
 
+TEST(ClassFolders, TheReadTellsHowFarItIsAndStopsWhenAsked) {
+    TempFolder folder;
+    WriteTree(folder.path());
+    for (const bool stop : {false, true}) {
+        std::vector<std::pair<std::size_t, std::size_t>> calls;
+        const std::optional<LabelledSet> set =
+            ReadClassFolders(folder.path().string(), PrototypeChoice::First, Readers(),
+                             [&](std::size_t done, std::size_t total) {
+                                 calls.emplace_back(done, total);
+                                 return stop;
+                             });
+        EXPECT_EQ(set.has_value(), !stop);
+        // Eleven images in the three class folders (classe.bmp included).
+        EXPECT_EQ(calls, (std::vector<std::pair<std::size_t, std::size_t>>{{11, 11}}));
+    }
+}
+
 TEST(ClassFolders, TheMeanPrototypeRoundsHalvesUpAndKeepsTheFirstImageAnExample) {
     TempFolder folder;
     const auto root = folder.path();

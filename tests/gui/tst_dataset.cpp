@@ -116,6 +116,19 @@ class DatasetTest : public QObject {
         QCOMPARE(h.model.ShapeCount, 9);
     }
 
+    void aLongReadShowsItsProgressAndMayBeCancelled() {
+        DataHarness h;
+        h.platform.cancelAtStep = 0;
+        h.platform.folderAnswers << h.tree();
+        QTest::mouseClick(h.view->folderButton(), Qt::LeftButton);
+        QCOMPARE(h.platform.progresses.size(), 1);
+        QCOMPARE(h.platform.progresses[0].label, QStringLiteral("lecture de 11 images…"));
+        QVERIFY(!h.platform.progresses[0].open);
+        QCOMPARE(h.view->classesTable()->rowCount(), 0);
+        QVERIFY(!h.view->importButton()->isEnabled());
+        QVERIFY(h.platform.messages.isEmpty() && h.platform.errors.isEmpty());
+    }
+
     void anIdxPairAndAFileThatLies() {
         DataHarness h;
         std::vector<std::uint8_t> pixels, labels;

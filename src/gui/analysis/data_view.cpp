@@ -181,9 +181,11 @@ void DataView::read(Source source) {
     summary_->clear();
     source_->clear();
     updateActions();
-    set_ = source.folder.isEmpty()
-               ? formes::ReadIdxPair(Native(source.images), Native(source.labels), prototype())
-               : formes::ReadClassFolders(Native(source.folder), prototype(), bench_.pool());
+    if (source.folder.isEmpty())
+        set_ = formes::ReadIdxPair(Native(source.images), Native(source.labels), prototype());
+    else
+        set_ = bench_.readClassFolders(source.folder, prototype());
+    if (!set_) return;  // cancelled
     chosen_ = source;
     source_->setText(source.folder.isEmpty() ? QStringLiteral("images : %1 ; étiquettes : %2")
                                                    .arg(QDir::toNativeSeparators(source.images),
