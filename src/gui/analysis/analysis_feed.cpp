@@ -74,8 +74,8 @@ std::shared_ptr<AnalysisSnapshot> AnalysisFeed::take() {
 void AnalysisFeed::send(std::shared_ptr<AnalysisSnapshot> snapshot) {
     busy_ = true;
     thread_->run<SnapshotPtr>(
-        [snapshot = std::move(snapshot)] {
-            Analyse(*snapshot);
+        [snapshot = std::move(snapshot), baselines = baselines_] {
+            Analyse(*snapshot, *baselines);
             return SnapshotPtr(snapshot);
         },
         [this](SnapshotPtr analysed) { received(std::move(analysed)); });

@@ -48,6 +48,8 @@ class AnalysisFeed : public QObject {
 
     Workbench& bench_;
     BackgroundThread* thread_;
+    // Used by the thread's jobs only, one after another; shared with a job under way.
+    std::shared_ptr<BaselineCache> baselines_ = std::make_shared<BaselineCache>();
     SnapshotPtr latest_;
     bool active_ = false;
     bool busy_ = false;                                        // an analysis is under way

@@ -1,7 +1,5 @@
 #include "analysis_snapshot.h"
 
-#include <mutex>
-
 #include "analysis_colours.h"
 #include "baseline.h"
 #include "errors.h"
@@ -62,29 +60,20 @@ Explanation Explain(const formes::AnnModel& model, formes::ListKind list, int in
     return e;
 }
 
-namespace {
-
-// The baseline depends only on the images: it is worked out again only when the
-// lists have changed, not at every reading of an automatic run.
-std::shared_ptr<const std::vector<formes::EntryVerdict>> Baseline(const formes::AnnModel& model) {
-    static std::mutex mutex;
-    static formes::AnnModel images;  // the lists the last baseline was made for
-    static std::shared_ptr<const std::vector<formes::EntryVerdict>> last;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (last && formes::SameLists(images, model)) return last;
+std::shared_ptr<const std::vector<formes::EntryVerdict>> BaselineCache::of(
+    const formes::AnnModel& model) {
+    if (last_ && formes::SameLists(lists_, model)) return last_;
     formes::WorkerPool alone(1);
-    last = std::make_shared<const std::vector<formes::EntryVerdict>>(
+    last_ = std::make_shared<const std::vector<formes::EntryVerdict>>(
         formes::BaselineEntries(model, alone));
     // Copied only when the lists change; SameLists looks at the lists alone.
-    images = model;
-    return last;
+    lists_ = model;
+    return last_;
 }
 
-}  // namespace
-
-void Analyse(AnalysisSnapshot& snapshot) {
+void Analyse(AnalysisSnapshot& snapshot, BaselineCache& baselines) {
     const formes::AnnModel& model = snapshot.model;
-    snapshot.baseline = Baseline(model);
+    snapshot.baseline = baselines.of(model);
     try {
         snapshot.entries = formes::AnalyseEntries(model);
     } catch (const formes::PlatformError& error) {

@@ -75,8 +75,20 @@ Q_DECLARE_METATYPE(SnapshotPtr)
 // The copy: model, names and the run's counts as the workbench holds them now.
 std::shared_ptr<AnalysisSnapshot> TakeSnapshot(const Workbench& bench, AnalysisSnapshot::Run run);
 
+// The nearest prototype's verdicts on the lists last analysed. They depend on the
+// images alone, so they are worked out again only when the lists change, not at
+// every reading of an automatic run. For one thread at a time.
+class BaselineCache {
+  public:
+    std::shared_ptr<const std::vector<formes::EntryVerdict>> of(const formes::AnnModel& model);
+
+  private:
+    formes::AnnModel lists_;  // the lists of the last verdicts
+    std::shared_ptr<const std::vector<formes::EntryVerdict>> last_;
+};
+
 // The analysis of the copy; never throws (a fault goes to `error`).
-void Analyse(AnalysisSnapshot& snapshot);
+void Analyse(AnalysisSnapshot& snapshot, BaselineCache& baselines);
 
 // A width x height grey picture of grey levels in rows from the top.
 QImage GreyImage(int width, int height, const std::uint8_t* grey);
