@@ -239,17 +239,21 @@ void Merge(const CliOptions& options, std::ostream& out) {
         for (std::int64_t number = 1; std::getline(in, line); ++number) {
             if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
             const std::string where = file + ", line " + std::to_string(number);
-            std::vector<RawField> fields;
+            // Every field a task's line must have, read before the line counts.
+            std::string id;
+            std::string_view run;
+            std::int64_t task = 0, of = 0, perPoint = 0;
             try {
-                fields = ObjectFields(line);
-                FieldOf(fields, "run");
+                const std::vector<RawField> fields = ObjectFields(line);
+                run = FieldOf(fields, "run");
+                PointSummary(std::string(FieldOf(ObjectFields(run), "point"))).Add(run);
+                id = StringValue(FieldOf(fields, "sweep"));
+                task = IntegerValue(FieldOf(fields, "task"));
+                of = IntegerValue(FieldOf(fields, "tasks"));
+                perPoint = IntegerValue(FieldOf(fields, "runs_per_point"));
             } catch (const InputRejected& error) {
                 throw InputRejected(where + ": " + error.what());
             }
-            const std::string id(FieldOf(fields, "sweep"));
-            const std::int64_t task = IntegerValue(FieldOf(fields, "task"));
-            const std::int64_t of = IntegerValue(FieldOf(fields, "tasks"));
-            const std::int64_t perPoint = IntegerValue(FieldOf(fields, "runs_per_point"));
             if (!sweepId) {
                 sweepId = id;
                 count = of;
@@ -260,8 +264,7 @@ void Merge(const CliOptions& options, std::ostream& out) {
             if (task < 0 || task >= count || perPoint < 1 || count % perPoint != 0)
                 throw InputRejected(where + ": task " + std::to_string(task) + " of " +
                                     std::to_string(count) + " tasks");
-            const auto [it, fresh] =
-                tasks.emplace(task, Task{std::string(FieldOf(fields, "run")), where});
+            const auto [it, fresh] = tasks.emplace(task, Task{std::string(run), where});
             if (!fresh)
                 throw InputRejected("task " + std::to_string(task) + " twice: " + it->second.file +
                                     " and " + where);

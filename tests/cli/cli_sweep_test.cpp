@@ -286,6 +286,29 @@ TEST_F(CliSweep, AFailedTaskPrintsNothingAndIsNamedMissing) {
     EXPECT_NE(merged.err.find("1 of 2 tasks missing: 1"), std::string::npos) << merged.err;
 }
 
+// Lines cut short or not a task's are refused with the file and line, never half
+// merged.
+TEST_F(CliSweep, MergeRefusesLinesThatAreNotTasks) {
+    const std::string plan = Path("plan.jsonl");
+    RunOk({"sweep", "--classes", kSamplesClasses, "--seeds", "1..2", "--max-steps", "20", "--plan",
+           plan});
+    const std::string task = RunCli({"sweep", "--plan", plan, "--task", "0"}).out;
+    ASSERT_FALSE(task.empty());
+    const std::string line = task.substr(0, task.size() - 1);
+    for (const std::string& bad :
+         {line.substr(0, line.size() / 2), std::string("not json"), line + "x",
+          std::string("{\"sweep\":\"x\",\"task\":0}"), std::string("{\"run\":\"\\u12\"}"),
+          std::string("[") + line + "]", std::string("{\"task\":-1,") + line.substr(1),
+          line.substr(0, line.find("\"tasks\":")) + "\"tasks\":1e3," +
+              line.substr(line.find("\"runs_per_point\""))}) {
+        WriteAll(Path("bad.jsonl"), task + bad + "\n");
+        const CliRun merged = RunCli({"sweep", "--merge", Path("bad.jsonl")});
+        EXPECT_EQ(merged.exitCode, 1) << bad;
+        EXPECT_EQ(merged.out, "") << bad;
+        EXPECT_NE(merged.err.find("bad.jsonl, line 2"), std::string::npos) << merged.err;
+    }
+}
+
 TEST_F(CliSweep, WrongLinesAreUsageErrors) {
     const std::vector<std::string> base = Concat({"sweep"}, kInputs);
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
