@@ -52,8 +52,8 @@ class AnalysisTest : public QObject {
     void remembersItsSizeAndPlace_data() {
         QTest::addColumn<bool>("quitWithItOpen");
         QTest::addColumn<QRect>("place");
-        QTest::newRow("closed") << false << QRect(140, 90, 700, 480);
-        QTest::newRow("quit with it open") << true << QRect(170, 60, 720, 500);
+        QTest::newRow("closed") << false << QRect(40, 30, 700, 480);
+        QTest::newRow("quit with it open") << true << QRect(70, 60, 720, 500);
     }
     void remembersItsSizeAndPlace() {
         QFETCH(bool, quitWithItOpen);
@@ -77,6 +77,62 @@ class AnalysisTest : public QObject {
         WindowHarness h;
         h.window->openAnalysis();
         QCOMPARE(h.window->analysisWindow()->geometry(), left);
+    }
+
+    // A place left on a wider screen comes back whole on this one, as near to where
+    // it was as the screen allows; a place the screen holds comes back as it was.
+    void keptPlaceComesBackOnTheScreen_data() {
+        QTest::addColumn<QRect>("kept");
+        QTest::addColumn<QRect>("expected");
+        const QRect onIt(100, 50, 600, 450);
+        QTest::newRow("on the screen") << onIt << onIt;
+        QTest::newRow("past the right edge")
+            << QRect(943, 149, 900, 640) << QRect(380, 149, 900, 640);
+        QTest::newRow("past the bottom edge")
+            << QRect(100, 600, 600, 450) << QRect(100, 350, 600, 450);
+        QTest::newRow("left of and above it")
+            << QRect(-300, -40, 600, 450) << QRect(0, 0, 600, 450);
+        QTest::newRow("larger than the screen")
+            << QRect(200, 100, 1600, 1000) << QRect(0, 0, 1280, 800);
+        QTest::newRow("on a screen now gone, to the right")
+            << QRect(2000, 100, 600, 450) << QRect(680, 100, 600, 450);
+    }
+    void keptPlaceComesBackOnTheScreen() {
+        QFETCH(QRect, kept);
+        QFETCH(QRect, expected);
+        const QRect screen(0, 0, 1280, 800);
+        QCOMPARE(KeptOnScreen(kept, screen), expected);
+    }
+
+    // The window, left partly past the screen's edge (the place of a wider screen),
+    // opens again whole on this one.
+    void placePastTheScreenOpensWhole() {
+        QRect free;
+        QSize left;
+        {
+            WindowHarness h;
+            h.window->openAnalysis();
+            AnalysisWindow* analysis = h.window->analysisWindow();
+            free = analysis->screen()->availableGeometry();
+            analysis->move(free.right() - 200, free.top() + 20);
+            analysis->resize(640, 480);
+            QTest::qWait(20);
+            left = analysis->size();
+            analysis->close();
+        }
+        WindowHarness h;
+        h.window->openAnalysis();
+        AnalysisWindow* analysis = h.window->analysisWindow();
+        QTest::qWait(20);
+        QVERIFY2(free.contains(analysis->frameGeometry()),
+                 qPrintable(QStringLiteral("%1 x %2 at %3, %4 on a screen of %5 x %6")
+                                .arg(analysis->frameGeometry().width())
+                                .arg(analysis->frameGeometry().height())
+                                .arg(analysis->x())
+                                .arg(analysis->y())
+                                .arg(free.width())
+                                .arg(free.height())));
+        QCOMPARE(analysis->size(), left);
     }
 
     // The first place beside the main window, on screens and main windows of every

@@ -117,13 +117,31 @@ QSize AnalysisWindow::frameExtent() const {
 
 void AnalysisWindow::restorePlace() {
     const QSettings settings(kSettingsOwner, kSettingsOwner);
-    if (restoreGeometry(settings.value(kGeometryKey).toByteArray())) return;
+    if (restoreGeometry(settings.value(kGeometryKey).toByteArray())) {
+        keepOnScreen();
+        return;
+    }
     // First opening: beside the main window, on its screen.
     const QScreen* screen = main_.screen();
     if (!screen) return;
     const QSize frame = frameExtent();
     const QRect place = FirstPlace(main_.frameGeometry(), screen->availableGeometry(),
                                    size() + frame, leastSize() + frame);
+    resize(place.size() - frame);
+    move(place.topLeft());
+}
+
+void AnalysisWindow::keepOnScreen() {
+    // The toolkit moves a restored window only when none of it is on a screen: one
+    // kept on a wider screen would come back with its title bar and its buttons past
+    // the edge of this one.
+    const QSize frame = frameExtent();
+    const QRect kept(pos(), size() + frame);
+    const QScreen* screen = QGuiApplication::screenAt(kept.center());
+    if (!screen) screen = main_.screen();
+    if (!screen) return;
+    const QRect place = KeptOnScreen(kept, screen->availableGeometry());
+    if (place == kept) return;
     resize(place.size() - frame);
     move(place.topLeft());
 }

@@ -57,6 +57,8 @@ class AnalysisWindow : public QWidget {
 
   private:
     void restorePlace();
+    // A restored place that runs past the edge of the screen, brought onto it whole.
+    void keepOnScreen();
     void savePlace() const;
     // The window manager's frame around the window.
     QSize frameExtent() const;

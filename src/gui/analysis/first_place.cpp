@@ -51,3 +51,11 @@ QRect FirstPlace(const QRect& mainFrame, const QRect& screen, QSize preferred, Q
              Within(mainFrame.y(), size.height(), top, bottom)},
             size};
 }
+
+QRect KeptOnScreen(const QRect& frame, const QRect& screen) {
+    if (screen.contains(frame)) return frame;
+    const QSize size = frame.size().boundedTo(screen.size());
+    return {{Within(frame.x(), size.width(), screen.x(), screen.x() + screen.width()),
+             Within(frame.y(), size.height(), screen.y(), screen.y() + screen.height())},
+            size};
+}

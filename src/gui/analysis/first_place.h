@@ -9,3 +9,8 @@
 // those bands that holds it. When none does, it lies against the screen's right
 // edge, level with the main window, over it as little as the screen allows.
 QRect FirstPlace(const QRect& mainFrame, const QRect& screen, QSize preferred, QSize least);
+
+// A remembered frame rectangle as it may come back on this screen: unchanged when the
+// screen holds it whole, else no larger than the screen and moved the least that
+// brings it onto it (a place kept on a larger screen, or on a screen now gone).
+QRect KeptOnScreen(const QRect& frame, const QRect& screen);
