@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "analysis.h"
 #include "evaluation.h"
 #include "random_weights.h"
 #include "worker_pool.h"
@@ -43,6 +44,7 @@ bool RunOne(const AnnModel& base, AnnModel& model, const RepeatedRunsOptions& op
     if (cancelled) return false;
     done.evaluation = Evaluate(model, options.includeShapesInEvaluation, steps);
     if (options.keepWeights) done.weights = model.Weights;
+    if (options.measureRate) done.rate = RateOf(AnalyseEntries(model), EntrySet::All);
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis.h"
 #include "ann_model.h"
 #include "auto_learning.h"
 #include "evaluation.h"
@@ -25,6 +26,8 @@ struct RepeatedRunsOptions {
     std::optional<std::int64_t> maxSteps;
     bool includeShapesInEvaluation = false;  // "inclure formes" ticked and available
     bool keepWeights = false;                // keep every run's final weights
+    // Measure each run's rate of every entry, classes and shapes, after its evaluation.
+    bool measureRate = false;
 };
 
 struct RepeatedRunsCallbacks {
@@ -45,6 +48,7 @@ struct RepeatedRun {
     AutoLearningResult result;
     std::optional<EvaluationFigures> evaluation;  // after the run, as the window shows it
     std::vector<float> weights;                   // the final weights, when kept
+    RecognitionRate rate;                         // of every entry, when measured
 };
 
 // How many runs, for each thread, StreamRepeated starts past the lowest one not yet

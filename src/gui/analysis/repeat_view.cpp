@@ -8,11 +8,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "grid_panel.h"
 #include "guarded.h"
 #include "repeated_runs.h"
+#include "runs_table.h"
 #include "workbench.h"
 
 namespace {
@@ -63,12 +66,7 @@ RepeatView::RepeatView(Workbench& bench, QWidget* parent)
                                        QStringLiteral("trouvé moy."), QStringLiteral("ecart moy."),
                                        QStringLiteral("ecart 2° moy."),
                                        QStringLiteral("ecart 2° min.")});
-    table_->verticalHeader()->hide();
-    table_->verticalHeader()->setDefaultSectionSize(table_->fontMetrics().height() + 6);
-    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    SetUpRunsTable(*table_);
 
     auto* form = new QFormLayout;
     // Numbers of a few digits: their fields keep their own width, left under the captions'
@@ -80,7 +78,9 @@ RepeatView::RepeatView(Workbench& bench, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(repeat_);
     buttons->addWidget(progress_, 1);
-    auto* layout = new QVBoxLayout(this);
+    auto* seedsPage = new QWidget;
+    auto* layout = new QVBoxLayout(seedsPage);
+    layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(QStringLiteral(
         "Les options de l'apprentissage auto, chaque essai depuis des poids tirés de sa graine, "
         "sur une copie : le réseau de la fenêtre principale ne change pas.")));
@@ -89,11 +89,23 @@ RepeatView::RepeatView(Workbench& bench, QWidget* parent)
     layout->addLayout(buttons);
     layout->addWidget(table_, 1);
     layout->addWidget(summary_);
+    auto* keepRow = new QHBoxLayout;
+    keepRow->addWidget(keep_);
+    keepRow->addStretch(1);
+    layout->addLayout(keepRow);
+
+    // The same runs over a small grid of settings, on a page of its own.
+    grid_ = new GridPanel(bench_);
+    pages_ = new QTabWidget;
+    pages_->setObjectName(QStringLiteral("tabRepeatPages"));
+    pages_->addTab(seedsPage, QStringLiteral("graines"));
+    pages_->addTab(grid_, QStringLiteral("grille"));
+    auto* view = new QVBoxLayout(this);
+    view->addWidget(pages_, 1);
     auto* bottom = new QHBoxLayout;
-    bottom->addWidget(keep_);
     bottom->addStretch(1);
     addExportButtons(bottom);
-    layout->addLayout(bottom);
+    view->addLayout(bottom);
 
     connect(repeat_, &QPushButton::clicked, this,
             [this] { guarded(this, bench_.platform(), [&] { repeatClicked(); }); });
@@ -106,9 +118,13 @@ RepeatView::RepeatView(Workbench& bench, QWidget* parent)
     updateActions();
 }
 
-QImage RepeatView::picture() const { return WidgetPicture(*table_); }
+QImage RepeatView::picture() const {
+    if (pages_->currentWidget() == grid_) return grid_->picture();
+    return WidgetPicture(*table_);
+}
 
 QList<QStringList> RepeatView::table() const {
+    if (pages_->currentWidget() == grid_) return grid_->table();
     QList<QStringList> rows{{"graine", "apprentissages", "reconnaissances", "fin", "trouve_moy",
                              "ecart_moy", "ecart2_moy", "ecart2_min"}};
     for (int row = 0; row < table_->rowCount(); ++row) {

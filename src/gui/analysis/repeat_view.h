@@ -20,6 +20,8 @@ class QLabel;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QTabWidget;
+class GridPanel;
 class QTableWidget;
 class Workbench;
 
@@ -40,6 +42,9 @@ class RepeatView : public QWidget, public ExportableView {
     QList<QStringList> table() const override;
     QProgressBar* progress() const { return progress_; }
     QLabel* summary() const { return summary_; }
+    // The page of the grid of settings, and the pages' tabs.
+    GridPanel* grid() const { return grid_; }
+    QTabWidget* pages() const { return pages_; }
     bool busy() const { return worker_->busy(); }
 
   private:
@@ -62,6 +67,8 @@ class RepeatView : public QWidget, public ExportableView {
     QProgressBar* progress_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* summary_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    GridPanel* grid_ = nullptr;
 
     // What the batch ran on and with: the copy taken at its start, and its options.
     formes::AnnModel copy_;
