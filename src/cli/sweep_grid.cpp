@@ -3,6 +3,7 @@
 #include <charconv>
 #include <exception>
 
+#include "grid_figures.h"
 #include "json_output.h"
 #include "numbers.h"
 
@@ -117,20 +118,20 @@ std::uint32_t ReadSeed(const std::string& text, const std::string& whole) {
 
 }  // namespace
 
-std::int64_t SweepGrid::PointCount() const {
-    std::int64_t count = 1;
-    for (const SweepAxis& axis : axes) count *= std::int64_t(axis.values.size());
-    return count;
-}
+std::int64_t SweepGrid::PointCount() const { return GridPointCount(AxisSizes()); }
 
 SweepPoint SweepGrid::Point(std::int64_t index) const {
     SweepPoint point = base;
-    for (auto axis = axes.rbegin(); axis != axes.rend(); ++axis) {
-        const auto size = std::int64_t(axis->values.size());
-        point[At(axis->setting)] = axis->values[std::size_t(index % size)];
-        index /= size;
-    }
+    const std::vector<std::int64_t> values = GridPointValues(AxisSizes(), index);
+    for (std::size_t a = 0; a < axes.size(); ++a)
+        point[At(axes[a].setting)] = axes[a].values[std::size_t(values[a])];
     return point;
+}
+
+std::vector<std::int64_t> SweepGrid::AxisSizes() const {
+    std::vector<std::int64_t> sizes;
+    for (const SweepAxis& axis : axes) sizes.push_back(std::int64_t(axis.values.size()));
+    return sizes;
 }
 
 SweepPlace SweepGrid::Place(std::int64_t run) const {

@@ -59,6 +59,7 @@ struct SweepGrid {
     std::int64_t RunCount() const { return PointCount() * RunsPerPoint(); }
 
     SweepPoint Point(std::int64_t index) const;
+    std::vector<std::int64_t> AxisSizes() const;
     SweepPlace Place(std::int64_t run) const;
 };
 

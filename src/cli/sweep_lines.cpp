@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "grid_figures.h"
 #include "json_output.h"
 #include "run_json.h"
 #include "session.h"
@@ -233,19 +234,13 @@ void PointSummary::Add(std::string_view runLine) {
 
 std::string PointSummary::Line() const {
     JsonObject rate;
-    if (rates_.empty()) {
-        rate.Field("mean", "null").Field("sd", "null").Field("min", "null").Field("max", "null");
+    if (const std::optional<RateSpread> spread = SpreadOf(rates_)) {
+        rate.Field("mean", JsonDouble(spread->mean))
+            .Field("sd", JsonDouble(spread->sd))
+            .Field("min", JsonDouble(spread->min))
+            .Field("max", JsonDouble(spread->max));
     } else {
-        // In the runs' order, so that the same lines give the same bits.
-        double sum = 0;
-        for (const double r : rates_) sum += r;
-        const double mean = sum / double(rates_.size());
-        double squares = 0;
-        for (const double r : rates_) squares += (r - mean) * (r - mean);
-        rate.Field("mean", JsonDouble(mean))
-            .Field("sd", JsonDouble(std::sqrt(squares / double(rates_.size()))))
-            .Field("min", JsonDouble(*std::min_element(rates_.begin(), rates_.end())))
-            .Field("max", JsonDouble(*std::max_element(rates_.begin(), rates_.end())));
+        rate.Field("mean", "null").Field("sd", "null").Field("min", "null").Field("max", "null");
     }
     std::vector<std::int64_t> sorted = recognitions_;
     std::sort(sorted.begin(), sorted.end());

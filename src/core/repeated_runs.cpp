@@ -247,6 +247,16 @@ RepeatedRunsSummary StreamRepeated(const AnnModel& model, const RepeatedRunsOpti
     return runs.Summary();
 }
 
+std::optional<RepeatedRun> RunOneRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
+                                          const RepeatedRunsCallbacks& callbacks,
+                                          std::uint32_t seed, WorkerPool& steps) {
+    AnnModel copy = model;
+    RepeatedRun run;
+    run.seed = seed;
+    if (!RunOne(model, copy, options, callbacks, run, steps)) return std::nullopt;
+    return run;
+}
+
 RepeatedRunsResult RunRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
                                const RepeatedRunsCallbacks& callbacks, WorkerPool& pool) {
     RepeatedRunsResult result;

@@ -82,6 +82,13 @@ struct RepeatedRunsResult {
 // Leaves the Output slots as they are.
 void DrawSeededStart(AnnModel& model, std::uint32_t seed, float interval);
 
+// The run of RunRepeated from `seed`, alone, on a copy of `model`, its steps shared on
+// `steps`; none when it was cancelled. For runs of several settings side by side,
+// each such run a task.
+std::optional<RepeatedRun> RunOneRepeated(const AnnModel& model, const RepeatedRunsOptions& options,
+                                          const RepeatedRunsCallbacks& callbacks,
+                                          std::uint32_t seed, WorkerPool& steps);
+
 // Runs the repeats side by side on the threads of `pool`, each run on one thread
 // alone; with one run or a pool of one thread, one after the other with their steps
 // shared on `pool`. The pool is taken for the whole of the runs. An error of one run

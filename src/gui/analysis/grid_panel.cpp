@@ -22,6 +22,7 @@
 #include "guarded.h"
 #include "run_fields.h"
 #include "runs_table.h"
+#include "sweep_order.h"
 #include "view_exports.h"
 #include "workbench.h"
 
@@ -397,44 +398,44 @@ void GridPanel::startBatch() {
     for (std::size_t p = 0; p < points_.size(); ++p) {
         Job job;
         job.options = points_[p].options;
-        job.options.firstSeed = firstSeed;
-        job.options.runs = seeds;
-        const float interval = points_[p].interval;
-        const formes::Continuity continuity = points_[p].continuity;
-        // Each run is the command line's `auto --seed s` with the point's settings.
-        job.callbacks.prepare = [interval](formes::AnnModel& model, std::uint32_t seed) {
-            formes::DrawSeededStart(model, seed, interval);
-        };
-        job.callbacks.continuity = [continuity] { return continuity; };
-        const int before = int(p) * seeds;
-        job.callbacks.progress = [this, before](std::int32_t done) {
-            QMetaObject::invokeMethod(
-                this, [this, before, done] { progress_->setValue(before + done); },
-                Qt::QueuedConnection);
-        };
-        job.callbacks.cancel = &cancel_;
+        job.callbacks = callbacksOf(points_[p]);
         jobs.push_back(std::move(job));
     }
     // A pool of its own, of the window's count, as "Répéter" takes: the window's
     // recognitions never wait for the grid.
     const int threads = bench_.pool().Threads();
     worker_->run<std::shared_ptr<Outcome>>(
-        [this, jobs, threads] {
+        [this, jobs, threads, firstSeed, seeds] {
             auto outcome = std::make_shared<Outcome>();
             try {
+                // Every point's every seed is one task, in the grid's order: the
+                // points, then the seeds; each run on one thread where there are several.
+                const std::int64_t count = std::int64_t(jobs.size()) * seeds;
+                std::vector<std::optional<formes::RepeatedRun>> runs(
+                    static_cast<std::size_t>(count));
                 formes::WorkerPool pool(threads);
-                for (const Job& job : jobs) {
-                    if (cancel_) {
+                formes::RunTasksInOrder(
+                    count, pool,
+                    [&](std::int64_t task, formes::WorkerPool& steps) {
+                        if (cancel_) return std::string();
+                        const Job& job = jobs[std::size_t(task / seeds)];
+                        runs[std::size_t(task)] =
+                            formes::RunOneRepeated(copy_, job.options, job.callbacks,
+                                                   firstSeed + std::uint32_t(task % seeds), steps);
+                        return std::string();
+                    },
+                    [this](std::int64_t task, std::string&&) {
+                        QMetaObject::invokeMethod(
+                            this, [this, task] { progress_->setValue(int(task) + 1); },
+                            Qt::QueuedConnection);
+                    });
+                outcome->runs.resize(jobs.size());
+                for (std::int64_t task = 0; task < count; ++task) {
+                    std::optional<formes::RepeatedRun>& run = runs[std::size_t(task)];
+                    if (run)
+                        outcome->runs[std::size_t(task / seeds)].push_back(std::move(*run));
+                    else
                         outcome->cancelled = true;
-                        break;
-                    }
-                    formes::RepeatedRunsResult result =
-                        formes::RunRepeated(copy_, job.options, job.callbacks, pool);
-                    outcome->runs.push_back(std::move(result.runs));
-                    if (result.cancelled) {
-                        outcome->cancelled = true;
-                        break;
-                    }
                 }
             } catch (...) {
                 outcome->error = std::current_exception();
@@ -450,31 +451,25 @@ void GridPanel::keepClicked() {
     if (busy() || !shown_ || row < 0 || row >= int(points_.size()) ||
         runChoice_->currentIndex() < 0)
         return;
-    formes::RepeatedRunsOptions options = points_[std::size_t(row)].options;
-    options.firstSeed = runChoice_->currentData().toUInt();
-    options.runs = 1;
+    const Point& point = points_[std::size_t(row)];
+    formes::RepeatedRunsOptions options = point.options;
     options.keepWeights = true;
-    formes::RepeatedRunsCallbacks callbacks;
-    const float interval = points_[std::size_t(row)].interval;
-    const formes::Continuity continuity = points_[std::size_t(row)].continuity;
-    callbacks.prepare = [interval](formes::AnnModel& model, std::uint32_t seed) {
-        formes::DrawSeededStart(model, seed, interval);
-    };
-    callbacks.continuity = [continuity] { return continuity; };
-    callbacks.cancel = &cancel_;
+    const formes::RepeatedRunsCallbacks callbacks = callbacksOf(point);
+    const std::uint32_t seed = runChoice_->currentData().toUInt();
     cancel_ = false;
     progress_->setRange(0, 0);
     run_->setText(kCancelCaption);
     const int threads = bench_.pool().Threads();
     worker_->run<std::shared_ptr<Outcome>>(
-        [this, options, callbacks, threads] {
+        [this, options, callbacks, seed, threads] {
             auto outcome = std::make_shared<Outcome>();
             try {
                 formes::WorkerPool pool(threads);
-                formes::RepeatedRunsResult result =
-                    formes::RunRepeated(copy_, options, callbacks, pool);
-                if (!result.runs.empty()) outcome->kept = std::move(result.runs.front().weights);
-                outcome->cancelled = result.cancelled;
+                // The same run again from its seed: the same bits, now with its weights.
+                if (auto run = formes::RunOneRepeated(copy_, options, callbacks, seed, pool))
+                    outcome->kept = std::move(run->weights);
+                else
+                    outcome->cancelled = true;
             } catch (...) {
                 outcome->error = std::current_exception();
             }
@@ -482,6 +477,19 @@ void GridPanel::keepClicked() {
         },
         [this](std::shared_ptr<Outcome> outcome) { finished(true, std::move(outcome)); });
     updateActions();
+}
+
+formes::RepeatedRunsCallbacks GridPanel::callbacksOf(const Point& point) {
+    formes::RepeatedRunsCallbacks callbacks;
+    const float interval = point.interval;
+    const formes::Continuity continuity = point.continuity;
+    // Each run is the command line's `auto --seed s` with the point's settings.
+    callbacks.prepare = [interval](formes::AnnModel& model, std::uint32_t seed) {
+        formes::DrawSeededStart(model, seed, interval);
+    };
+    callbacks.continuity = [continuity] { return continuity; };
+    callbacks.cancel = &cancel_;
+    return callbacks;
 }
 
 void GridPanel::finished(bool keep, std::shared_ptr<Outcome> outcome) {

@@ -89,6 +89,8 @@ class GridPanel : public QWidget {
     std::vector<Point> points(const std::vector<Axis>& axes) const;
     void runClicked();
     void keepClicked();
+    // What a run of the point is given: its start from the seed, its continuity, the cancel.
+    formes::RepeatedRunsCallbacks callbacksOf(const Point& point);
     void startBatch();
     void finished(bool keep, std::shared_ptr<Outcome> outcome);
     void showResult();
