@@ -1,6 +1,7 @@
 #include "sweep_command.h"
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 
@@ -192,16 +193,35 @@ void WritePlan(const CliOptions& options, std::ostream& out) {
         << '\n';
 }
 
+// Line `task` of the plan (from 0). The lines before it are skipped by blocks, not
+// read one by one: the last task of a plan of a million starts as fast as the first.
+std::string PlanLine(const std::string& path, std::int64_t task) {
+    std::ifstream plan(path, std::ios::binary);
+    if (!plan) throw InputRejected("cannot read the plan " + path);
+    std::vector<char> block(std::size_t(1) << 20);
+    std::int64_t newlines = 0;
+    std::string line;
+    while (plan) {
+        plan.read(block.data(), std::streamsize(block.size()));
+        const char* at = block.data();
+        const char* end = at + plan.gcount();
+        while (at < end) {
+            const char* next =
+                static_cast<const char*>(std::memchr(at, '\n', std::size_t(end - at)));
+            if (newlines == task) line.append(at, next ? next : end);
+            if (!next) break;
+            if (newlines++ == task) return line;
+            at = next + 1;
+        }
+    }
+    if (newlines == task && !line.empty()) return line;  // the last line, without its end
+    throw InputRejected("the plan " + path + " has " + std::to_string(newlines) +
+                        " tasks: no task " + std::to_string(task));
+}
+
 // Task I of the plan: its run's line, inside the task's place in the sweep.
 void RunTask(const CliOptions& options, std::ostream& out) {
-    std::ifstream plan(*options.planFile, std::ios::binary);
-    if (!plan) throw InputRejected("cannot read the plan " + *options.planFile);
-    std::string line;
-    for (std::int64_t i = 0; i <= *options.task; ++i) {
-        if (!std::getline(plan, line))
-            throw InputRejected("the plan " + *options.planFile + " has " + std::to_string(i) +
-                                " tasks: no task " + std::to_string(*options.task));
-    }
+    const std::string line = PlanLine(*options.planFile, *options.task);
     const std::vector<RawField> fields = ObjectFields(line);
     std::vector<std::string> args = StringArray(FieldOf(fields, "args"));
     if (IntegerValue(FieldOf(fields, "task")) != *options.task ||
