@@ -105,12 +105,15 @@ void Workbench::addFiles(formes::ListKind list, const QStringList& files) {
     } catch (const formes::BitmapError&) {
         progress.reset();
         showRejections(rejections);
+        // The files before it stay: whoever shows the network shows them too.
+        if (m.Count(list) > first) emit networkChanged();
         throw;  // the file was not read: no size was set
     } catch (...) {
         progress.reset();
         // A first class image sets the size before the init interval is read.
         if (m.ClassCount == 0 && m.ShapeCount == 0) emit imageSizeSet();
         showRejections(rejections);
+        if (m.Count(list) > first) emit networkChanged();
         throw;
     }
     // The box closes before any message opens.

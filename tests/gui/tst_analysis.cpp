@@ -233,6 +233,27 @@ class AnalysisTest : public QObject {
         QCOMPARE(changes.count(), 7);
     }
 
+    // An add that a file ends (one that cannot be read) keeps the entries added
+    // before it, and the analysis window hears of them as of any other add.
+    void anAddEndedByAnUnreadableFileTellsTheEntriesItAdded_data() {
+        QTest::addColumn<bool>("toClasses");
+        QTest::newRow("classes") << true;
+        QTest::newRow("shapes") << false;
+    }
+    void anAddEndedByAnUnreadableFileTellsTheEntriesItAdded() {
+        QFETCH(bool, toClasses);
+        WindowHarness h;
+        h.addClasses({h.writePlain("a.bmp", 8, 8, 0)});
+        QSignalSpy changes(h.window.get(), &TF::networkChanged);
+        const QStringList files{h.writePlain("b.bmp", 8, 8, 40), h.writePlain("c.bmp", 8, 8, 80),
+                                h.writeBytes("d.bmp", QByteArray("BM", 2)),
+                                h.writePlain("e.bmp", 8, 8, 120)};
+        toClasses ? h.addClasses(files) : h.addShapes(files);
+        QCOMPARE(h.platform.errors.size(), 1);
+        QCOMPARE(h.list(toClasses ? "lsbLearn" : "lsbTest")->count(), toClasses ? 3 : 2);
+        QCOMPARE(changes.count(), 1);
+    }
+
     void anAutomaticRunTellsItsStartItsCountsAndItsEnd() {
         WindowHarness h;
         h.addClasses(h.threeClassFiles());
