@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -26,6 +27,8 @@
 #include "analysis/analysis_feed.h"
 #include "analysis/analysis_window.h"
 #include "analysis/data_view.h"
+#include "analysis/grid_panel.h"
+#include "analysis/repeat_view.h"
 #include "analysis/results_view.h"
 #include "analysis/validate_view.h"
 #include "app_look.h"
@@ -125,6 +128,25 @@ int main(int argc, char** argv) {
         if (QGuiApplication::platformName() == QStringLiteral("xcb"))
             Save(analysis->screen()->grabWindow(0).toImage(),
                  QDir(out).filePath(QStringLiteral("ecran_") + name));
+    }
+    // The grid of "Répéter": the init interval against the order, four seeds.
+    if (auto* repeat = analysis->findChild<RepeatView*>()) {
+        analysis->tabs()->setCurrentWidget(repeat);
+        repeat->pages()->setCurrentWidget(repeat->grid());
+        GridPanel* grid = repeat->grid();
+        grid->settingBox(0)->setCurrentIndex(0);
+        grid->settingBox(1)->setCurrentIndex(3);
+        grid->lastSeedBox()->setValue(4);
+        grid->stepCapBox()->setValue(2000);
+        QTest::mouseClick(grid->runButton(), Qt::LeftButton);
+        if (!QTest::qWaitFor([&] { return !grid->busy(); }, 120000))
+            std::fprintf(stderr, "the grid did not end\n");
+        grid->tableWidget()->selectRow(1);
+        Settle(analysis);
+        Save(analysis->grab().toImage(), QDir(out).filePath("repeter_grille.png"));
+        if (QGuiApplication::platformName() == QStringLiteral("xcb"))
+            Save(analysis->screen()->grabWindow(0).toImage(),
+                 QDir(out).filePath(QStringLiteral("ecran_repeter_grille.png")));
     }
     Save(h.window->grab().toImage(), QDir(out).filePath("principale.png"));
     std::printf("least size of the analysis window: %d x %d\n", analysis->minimumSizeHint().width(),

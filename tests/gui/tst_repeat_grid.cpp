@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <charconv>
 
 #include "analysis.h"
 #include "analysis/analysis_view.h"
@@ -91,6 +92,23 @@ PlainRun RunFromSeed(formes::AnnModel model, std::uint32_t seed, float interval,
 
 QString Percent(double rate) {
     return QLocale().toString(rate * 100, 'f', 1) + QStringLiteral("\u00a0%");
+}
+
+// The lines formes-cli prints, one JSON object each; none when it fails.
+std::vector<std::string> SweepLines(const QStringList& arguments) {
+    QProcess cli;
+    cli.start(QStringLiteral(FORMES_CLI_PATH), arguments);
+    if (!cli.waitForFinished(20000) || cli.exitCode() != 0) return {};
+    std::vector<std::string> lines;
+    for (const QByteArray& line : cli.readAllStandardOutput().split('\n'))
+        if (!line.isEmpty()) lines.push_back(line.toStdString());
+    return lines;
+}
+
+double Number(const formes::clitest::JsonValue& value) {
+    double number = 0;
+    std::from_chars(value.text.data(), value.text.data() + value.text.size(), number);
+    return number;
 }
 
 }  // namespace
@@ -197,6 +215,33 @@ class RepeatGridTest : public QObject {
                  QStringLiteral("formes-cli sweep --classes … --shapes … --grid "
                                 "init-interval=0.10,0.12 --grid include-shapes=yes,no --seeds 7..8 "
                                 "--order sequential --stop margin --threshold 60 --max-steps 40"));
+        // The line shown, on the same files, runs the same runs and sums them up alike.
+        const QString shown = h.grid->commandLine()->text();
+        const QString files = QStringLiteral("formes-cli sweep --classes … --shapes … ");
+        QVERIFY(shown.startsWith(files));
+        const std::vector<std::string> sweep = SweepLines(
+            WithFiles(QStringList{"sweep"} + shown.mid(files.size()).split(' '), classes, shapes));
+        QCOMPARE(sweep.size(), std::size_t(8 + 4));
+        for (int point = 0; point < 4; ++point) {
+            std::vector<double> rates;
+            for (int s = 0; s < 2; ++s) {
+                const formes::RepeatedRun& run = h.grid->runsAt(point)[std::size_t(s)];
+                formes::clitest::JsonValue line =
+                    formes::clitest::ParseJson(sweep[std::size_t(2 * point + s)]);
+                QCOMPARE(line["seed"].Integer(), std::int64_t(7 + s));
+                QCOMPARE(run.result.learnings, line["learnings"].Integer());
+                QCOMPARE(run.result.recognitions, line["recognitions"].Integer());
+                QCOMPARE(*run.rate.Rate(), Number(line["rate"]));
+                rates.push_back(*run.rate.Rate());
+            }
+            formes::clitest::JsonValue summary =
+                formes::clitest::ParseJson(sweep[std::size_t(8 + point)]);
+            const formes::RateSpread spread = *formes::SpreadOf(rates);
+            QCOMPARE(spread.mean, Number(summary["rate"]["mean"]));
+            QCOMPARE(spread.sd, Number(summary["rate"]["sd"]));
+            QCOMPARE(h.grid->table()[point + 1][4], ShortestText(Number(summary["rate"]["mean"])));
+        }
+
         const char* intervals[] = {"0.10", "0.12"};
         for (int point = 0; point < 4; ++point) {
             for (int s = 0; s < 2; ++s) {

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -33,20 +35,34 @@ void GridChart::paintEvent(QPaintEvent*) {
     painter.fillRect(rect(), Qt::white);
     const QFontMetrics metrics = fontMetrics();
     const int line = metrics.height();
+    // A second setting's legend goes above the plot.
+    const int legend = series_.size() > 1 ? line + 4 : 0;
     const QRect plot = rect().adjusted(metrics.horizontalAdvance(QStringLiteral("100 %")) + 10,
-                                       line / 2 + 4, -12, -(2 * line + 10));
+                                       line / 2 + 4 + legend, -12, -(2 * line + 10));
     if (plot.width() < 20 || plot.height() < 20) return;
 
-    // The rate's axis, 0 to 100 %, with a light line every quarter.
-    painter.setPen(QColor(225, 225, 225));
-    for (int quarter = 0; quarter <= 4; ++quarter) {
-        const int y = plot.bottom() - plot.height() * quarter / 4;
-        painter.drawLine(plot.left(), y, plot.right(), y);
-        painter.setPen(Qt::black);
-        const QRect label(0, y - line / 2, plot.left() - 6, line);
-        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter,
-                         QStringLiteral("%1 %").arg(25 * quarter));
+    // The rate's axis runs up to 100 %, from the tenth below the lowest rate when the
+    // rates lie within the upper half (a line every tenth), else from 0 (every quarter).
+    double lowest = 1;
+    for (const Series& series : series_)
+        for (const std::vector<double>& rates : series.rates)
+            for (const double rate : rates) lowest = std::min(lowest, rate);
+    const int bottomTenth = std::clamp(int(std::floor(lowest * 10)), 0, 9);
+    const bool tenths = bottomTenth >= 5;
+    const double bottom = tenths ? bottomTenth / 10.0 : 0;
+    const int lines = tenths ? 10 - bottomTenth : 4;
+    const auto y = [&](double rate) {
+        return plot.bottom() - (rate - bottom) / (1 - bottom) * plot.height();
+    };
+    for (int mark = 0; mark <= lines; ++mark) {
+        const int percent = tenths ? 10 * (bottomTenth + mark) : 25 * mark;
+        const int at = int(std::lround(y(percent / 100.0)));
         painter.setPen(QColor(225, 225, 225));
+        painter.drawLine(plot.left(), at, plot.right(), at);
+        painter.setPen(Qt::black);
+        const QRect label(0, at - line / 2, plot.left() - 6, line);
+        painter.drawText(label, Qt::AlignRight | Qt::AlignVCenter,
+                         QStringLiteral("%1 %").arg(percent));
     }
     painter.setPen(Qt::black);
     painter.drawRect(plot);
@@ -55,7 +71,6 @@ void GridChart::paintEvent(QPaintEvent*) {
     if (count == 0) return;
     const double step = double(plot.width()) / count;
     const auto x = [&](int value) { return plot.left() + step * (value + 0.5); };
-    const auto y = [&](double rate) { return plot.bottom() - rate * plot.height(); };
     for (int value = 0; value < count; ++value) {
         const QRectF label(plot.left() + step * value, plot.bottom() + 3, step, line);
         painter.drawText(label, Qt::AlignHCenter | Qt::AlignTop,
@@ -100,16 +115,16 @@ void GridChart::paintEvent(QPaintEvent*) {
                 painter.drawRect(QRectF(x(value) + offset - 3.5, y(*mean) - 3.5, 7, 7));
     }
 
-    // The legend of a second setting, along the top of the plot.
+    // The legend of a second setting, above the plot.
     if (seriesCount > 1) {
         int left = plot.left() + 6;
         for (std::size_t s = 0; s < seriesCount; ++s) {
             painter.setPen(Qt::NoPen);
             painter.setBrush(SeriesColour(s));
-            painter.drawRect(left, plot.top() + 4 + line / 2 - 4, 8, 8);
+            painter.drawRect(left, 4 + line / 2 - 4, 8, 8);
             painter.setPen(Qt::black);
             const int width = metrics.horizontalAdvance(series_[s].name);
-            painter.drawText(left + 12, plot.top() + 4 + metrics.ascent(), series_[s].name);
+            painter.drawText(left + 12, 4 + metrics.ascent(), series_[s].name);
             left += 12 + width + 12;
         }
     }
