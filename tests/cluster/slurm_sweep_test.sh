@@ -23,7 +23,12 @@ stop_all() {
   for pid in $(pgrep slurmstepd 2>/dev/null || true); do
     grep -qs "$work" "/proc/$pid/environ" "/proc/$pid/cmdline" && kill -9 "$pid" 2>/dev/null || true
   done
-  if [ -s "$work/munge/munged.pid" ]; then kill "$(cat "$work/munge/munged.pid")" 2>/dev/null || true; fi
+  # munged writes its seed file as it exits: it must be gone before the folder is.
+  if [ -s "$work/munge/munged.pid" ]; then
+    pid=$(cat "$work/munge/munged.pid")
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
   rm -rf "$work"
 }
 trap stop_all EXIT
