@@ -354,11 +354,17 @@ std::vector<GridPanel::Point> GridPanel::points(const std::vector<Axis>& axes) c
     return points;
 }
 
+void GridPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    updateCommand();
+}
+
 void GridPanel::runClicked() {
     if (busy()) {
         cancel_ = true;  // the runs under way stop at their next step
         return;
     }
+    updateCommand();
     if (bench_.model().ClassCount == 0) return;
     if (lastSeed_->value() < firstSeed_->value())
         throw std::invalid_argument("la dernière graine précède la première");

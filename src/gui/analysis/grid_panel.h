@@ -62,6 +62,10 @@ class GridPanel : public QWidget {
     QImage picture() const;
     QList<QStringList> table() const;
 
+  protected:
+    // The line shown takes the main window's fields as they are now.
+    void showEvent(QShowEvent* event) override;
+
   private:
     struct Axis {
         int setting = 0;  // into settingNames()
