@@ -11,9 +11,18 @@
 namespace formes {
 namespace {
 
-// The held-out rounds of a share: ceil(P x rounds), in doubles.
+// The held-out rounds of a share: the fewest k whose k / rounds reaches it. The product
+// share x rounds may overshoot a whole number (0.28 x 25 is 7.000000000000001), so its
+// ceiling is only the first guess, mended by comparing quotients, which are exact for
+// a share written as a whole percent.
 std::int64_t SharedRounds(std::int32_t rounds, double share) {
-    return std::int64_t(std::ceil(share * double(rounds)));
+    if (rounds <= 0) return 0;
+    const double total = double(rounds);
+    const double guess = std::ceil(share * total);
+    std::int64_t held = guess >= total ? rounds : guess > 0 ? std::int64_t(guess) : 0;
+    while (held > 0 && double(held - 1) / total >= share) --held;
+    while (held < rounds && double(held) / total < share) ++held;
+    return held;
 }
 
 RecognitionRate ShapeRate(const AnnModel& model) {

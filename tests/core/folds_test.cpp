@@ -72,6 +72,49 @@ TEST(HoldOut, RoundsGoToFoldsByTheirNumberOrTheLastShareIsHeldOut) {
     }
 }
 
+std::int64_t HeldCount(std::int32_t rounds, double share) {
+    HoldOut holdOut;
+    holdOut.testShare = share;
+    const std::vector<bool> held = HeldOutRounds(rounds, holdOut, 0);
+    return std::count(held.begin(), held.end(), true);
+}
+
+// A share's held-out count is the fewest rounds that reach it, even where the double
+// product overshoots a whole number (0.28 x 25 is 7.000000000000001).
+TEST(HoldOut, AShareHoldsOutTheFewestRoundsThatReachIt) {
+    struct Case {
+        std::int32_t rounds;
+        double share;
+        std::int64_t held;
+    };
+    for (const Case& c : {Case{25, 0.28, 7}, Case{100, 0.07, 7}, Case{50, 0.14, 7},
+                          Case{10, 0.25, 3}, Case{10, 0.3, 3}, Case{3, 1.0 / 3.0, 1},
+                          Case{7, 0.5, 4}, Case{1000, 0.001, 1}, Case{10, 0.01, 1}})
+        EXPECT_EQ(HeldCount(c.rounds, c.share), c.held) << c.share << " of " << c.rounds;
+
+    // A whole percent, as the window gives it, holds out ceil(percent x rounds / 100).
+    for (std::int32_t percent = 1; percent <= 99; ++percent)
+        for (std::int32_t rounds = 2; rounds <= 199; ++rounds) {
+            const std::int64_t exact = (std::int64_t(percent) * rounds + 99) / 100;
+            HoldOut holdOut;
+            holdOut.testShare = percent / 100.0;
+            const bool fine = exact >= 1 && exact < rounds;
+            ASSERT_EQ(!HoldOutProblem(rounds, holdOut).has_value(), fine)
+                << percent << " % of " << rounds;
+            if (fine) {
+                ASSERT_EQ(HeldCount(rounds, percent / 100.0), exact)
+                    << percent << " % of " << rounds;
+            }
+        }
+
+    // At least one round on each side, or the usage error.
+    HoldOut tooMuch;
+    tooMuch.testShare = 0.97;
+    EXPECT_TRUE(HoldOutProblem(25, tooMuch).has_value());  // 25 of 25
+    tooMuch.testShare = 0.96;
+    EXPECT_FALSE(HoldOutProblem(25, tooMuch).has_value());  // exactly 24 of 25
+}
+
 // Fold i's network is the automatic run, shapes included, on the list of the other
 // folds' rounds built here by hand, from the same start; every pool gives its bits.
 TEST(Folds, EachFoldIsTheAutomaticRunOnItsArrangementOnEveryThreadCount) {
