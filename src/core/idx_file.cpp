@@ -170,6 +170,24 @@ IdxImages ReadIdxImages(const std::string& path, std::int32_t maxSide) {
     return images;
 }
 
+std::optional<IdxKind> ReadIdxKind(const std::string& path) {
+    try {
+        IdxSource source(path);
+        std::array<std::uint8_t, 4> magic{};
+        if (source.Read(magic.data(), magic.size()) != magic.size()) return std::nullopt;
+        switch (BigEndian(magic.data())) {
+            case kImagesMagic:
+                return IdxKind::Images;
+            case kLabelsMagic:
+                return IdxKind::Labels;
+            default:
+                return std::nullopt;
+        }
+    } catch (const DatasetError&) {
+        return std::nullopt;
+    }
+}
+
 std::vector<std::uint8_t> ReadIdxLabels(const std::string& path) {
     IdxSource source(path);
     const std::vector<std::uint32_t> header =

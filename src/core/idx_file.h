@@ -4,6 +4,7 @@
 // data is allocated, then the data.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,5 +24,11 @@ IdxImages ReadIdxImages(const std::string& path, std::int32_t maxSide);
 // Magic 0x00000801, then count (big-endian 32 bits) and one byte per label.
 // Throws DatasetError "<path> : reason".
 std::vector<std::uint8_t> ReadIdxLabels(const std::string& path);
+
+enum class IdxKind { Images, Labels };
+
+// What the file's magic number says it holds, plain or gzip-compressed; nothing when the
+// file cannot be read or its first four bytes are neither magic. Never throws.
+std::optional<IdxKind> ReadIdxKind(const std::string& path);
 
 }  // namespace formes

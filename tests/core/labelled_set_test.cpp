@@ -335,6 +335,34 @@ TEST(IdxFiles, AHeaderThatLiesIsRefusedNamingTheFile) {
     }
 }
 
+TEST(IdxFiles, TheKindIsTheMagicNumbersPlainOrCompressed) {
+    const auto images = testing::IdxImageBytes(5, 2, 3, FivePixels());
+    const auto labels = testing::IdxLabelBytes(kFiveLabels);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        std::optional<IdxKind> kind;
+    };
+    const std::vector<Case> cases = {
+        {"Images", images, IdxKind::Images},
+        {"Labels", labels, IdxKind::Labels},
+        {"GzipImages", testing::Gzipped(images), IdxKind::Images},
+        {"GzipLabels", testing::Gzipped(labels), IdxKind::Labels},
+        {"OtherMagic", testing::IdxImageBytes(5, 2, 3, FivePixels(), 0x00000802), std::nullopt},
+        {"ThreeBytes", {0, 0, 8}, std::nullopt},
+        {"Empty", {}, std::nullopt},
+        {"GzipOfNothing", testing::Gzipped({}), std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        testing::WriteBytes(folder.File("file"), c.bytes);
+        EXPECT_EQ(ReadIdxKind(folder.File("file")), c.kind);
+    }
+    TempFolder folder;
+    EXPECT_EQ(ReadIdxKind(folder.File("missing")), std::nullopt);
+}
+
 TEST(IdxFiles, AMissingFileIsNamed) {
     TempFolder folder;
     try {

@@ -162,6 +162,38 @@ class DatasetTest : public QObject {
         QCOMPARE(h.view->classesTable()->rowCount(), 0);
         QVERIFY(!h.view->importButton()->isEnabled());
     }
+
+    // Names that do not tell the labels apart: the headers do, in either order.
+    void anIdxPairIsToldApartByItsHeadersInEitherOrder() {
+        std::vector<std::uint8_t> pixels, labels;
+        for (int i = 0; i < 6; ++i) {
+            labels.push_back(std::uint8_t(i % 3));
+            for (int p = 0; p < 4; ++p) pixels.push_back(std::uint8_t(40 * i));
+        }
+        for (const bool gzip : {false, true}) {
+            for (const bool labelsFirst : {true, false}) {
+                DataHarness h;
+                const QString images = h.folder.filePath("images.idx");
+                const QString labelFile = h.folder.filePath("etiquettes.idx");
+                const auto pack = [gzip](std::vector<std::uint8_t> bytes) {
+                    return gzip ? formes::testing::Gzipped(bytes) : bytes;
+                };
+                formes::testing::WriteBytes(images.toStdString(),
+                                            pack(formes::testing::IdxImageBytes(6, 2, 2, pixels)));
+                formes::testing::WriteBytes(labelFile.toStdString(),
+                                            pack(formes::testing::IdxLabelBytes(labels)));
+                h.platform.openAnswers << (labelsFirst ? QStringList{labelFile, images}
+                                                       : QStringList{images, labelFile});
+                QTest::mouseClick(h.view->idxButton(), Qt::LeftButton);
+                const QByteArray context = QByteArray(gzip ? "gzip, " : "plain, ") +
+                                           (labelsFirst ? "labels first" : "images first");
+                QVERIFY2(h.platform.errors.isEmpty(),
+                         qPrintable(context + ": " + h.platform.errors.join("; ")));
+                QCOMPARE(h.view->classesTable()->rowCount(), 3);
+                QCOMPARE(h.cell(2, 0), QString("2"));
+            }
+        }
+    }
 };
 
 FORMES_GUI_TEST_MAIN(DatasetTest)

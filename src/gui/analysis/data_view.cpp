@@ -16,6 +16,7 @@
 #include <limits>
 
 #include "guarded.h"
+#include "idx_file.h"
 #include "platform/platform.h"
 #include "workbench.h"
 
@@ -30,6 +31,20 @@ QTableWidgetItem* Cell(const QString& text, Qt::Alignment alignment = Qt::AlignR
 QString Count(std::int64_t n) { return QLocale().toString(qlonglong(n)); }
 
 std::string Native(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+// Which of two chosen IDX files holds the labels: the one whose magic number says so
+// whatever its name, else (a file the kinds do not tell apart) the one named so
+// (train-labels-idx1-ubyte.gz), else the second.
+bool LabelsFirst(const QString& first, const QString& second) {
+    const std::optional<formes::IdxKind> kinds[] = {formes::ReadIdxKind(Native(first)),
+                                                    formes::ReadIdxKind(Native(second))};
+    if (kinds[0] != kinds[1]) {
+        if (kinds[0] == formes::IdxKind::Labels || kinds[1] == formes::IdxKind::Images) return true;
+        if (kinds[0] == formes::IdxKind::Images || kinds[1] == formes::IdxKind::Labels)
+            return false;
+    }
+    return QFileInfo(first).fileName().contains(QStringLiteral("label"), Qt::CaseInsensitive);
+}
 
 }  // namespace
 
@@ -48,8 +63,8 @@ DataView::DataView(Workbench& bench, QWidget* parent)
     idx_ = new QPushButton(QStringLiteral("fichiers MNIST (IDX)…"));
     idx_->setObjectName(QStringLiteral("btnDataIdx"));
     idx_->setToolTip(QStringLiteral(
-        "les deux fichiers, images et étiquettes (celui dont le nom contient « label »), "
-        "compressés en gzip ou non"));
+        "les deux fichiers, images et étiquettes, dans l'ordre qu'on voudra (leur en-tête "
+        "les distingue), compressés en gzip ou non"));
     prototype_ = new QComboBox;
     prototype_->setObjectName(QStringLiteral("cmbDataPrototype"));
     prototype_->addItem(QStringLiteral("classe.bmp ou la première image"));
@@ -166,9 +181,7 @@ void DataView::idxClicked() {
             this, QStringLiteral("choisir les deux fichiers : images et étiquettes"));
         return;
     }
-    // The labels' file is the one named so (train-labels-idx1-ubyte.gz), else the second.
-    if (QFileInfo(files[0]).fileName().contains(QStringLiteral("label"), Qt::CaseInsensitive))
-        files.swapItemsAt(0, 1);
+    if (LabelsFirst(files[0], files[1])) files.swapItemsAt(0, 1);
     read(Source{{}, files[0], files[1]});
 }
 
