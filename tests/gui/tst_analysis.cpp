@@ -172,6 +172,40 @@ class AnalysisTest : public QObject {
         QVERIFY(screen.contains(place));
     }
 
+    // Where the first place lies over the main window, the main window steps left just
+    // clear of it when the screen holds both side by side, and stays put otherwise.
+    void theMainWindowStepsAsideWhereBothFit_data() {
+        QTest::addColumn<QRect>("screen");
+        QTest::addColumn<QRect>("main");
+        QTest::addColumn<QRect>("place");
+        QTest::addColumn<std::optional<QPoint>>("expected");
+        const QRect small(0, 0, 1280, 800), laptop(0, 0, 1600, 1000);
+        QTest::newRow("1280 wide, the main window where it starts")
+            << small << QRect(301, 149, 642, 512) << QRect(702, 149, 578, 580)
+            << std::optional<QPoint>(QPoint(52, 149));
+        QTest::newRow("beside it already: stays")
+            << laptop << QRect(301, 149, 642, 512) << QRect(951, 149, 600, 580)
+            << std::optional<QPoint>();
+        QTest::newRow("no room for both: stays")
+            << QRect(0, 0, 1024, 768) << QRect(100, 100, 642, 512) << QRect(446, 100, 578, 580)
+            << std::optional<QPoint>();
+        QTest::newRow("a second screen to the right")
+            << QRect(1920, 0, 1280, 1024) << QRect(2100, 40, 642, 512) << QRect(2622, 40, 578, 580)
+            << std::optional<QPoint>(QPoint(1972, 40));
+    }
+    void theMainWindowStepsAsideWhereBothFit() {
+        QFETCH(QRect, screen);
+        QFETCH(QRect, main);
+        QFETCH(QRect, place);
+        QFETCH(std::optional<QPoint>, expected);
+        const std::optional<QPoint> moved = MainClearOf(main, screen, place);
+        QCOMPARE(moved, expected);
+        if (!moved) return;
+        const QRect after(*moved, main.size());
+        QVERIFY(screen.contains(after));
+        QVERIFY(!after.intersects(place));
+    }
+
     // At its first opening the window lies on the screen whole, at the size its views
     // need, none of it past the screen's edge.
     void firstOpeningShowsTheWholeWindow() {

@@ -129,6 +129,11 @@ void AnalysisWindow::restorePlace() {
                                    size() + frame, leastSize() + frame);
     resize(place.size() - frame);
     move(place.topLeft());
+    // On a screen too narrow for a band beside the main window but wide enough for the
+    // two side by side (1280 pixels), the main window steps aside rather than lose its
+    // buttons under this one.
+    if (const auto clear = MainClearOf(main_.frameGeometry(), screen->availableGeometry(), place))
+        main_.move(*clear);
 }
 
 void AnalysisWindow::keepOnScreen() {

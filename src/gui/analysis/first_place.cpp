@@ -52,6 +52,13 @@ QRect FirstPlace(const QRect& mainFrame, const QRect& screen, QSize preferred, Q
             size};
 }
 
+std::optional<QPoint> MainClearOf(const QRect& mainFrame, const QRect& screen, const QRect& place) {
+    if (!place.intersects(mainFrame)) return std::nullopt;
+    const int x = place.x() - kGap - mainFrame.width();
+    if (x < screen.x()) return std::nullopt;
+    return QPoint(x, mainFrame.y());
+}
+
 QRect KeptOnScreen(const QRect& frame, const QRect& screen) {
     if (screen.contains(frame)) return frame;
     const QSize size = frame.size().boundedTo(screen.size());
