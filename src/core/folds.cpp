@@ -7,6 +7,7 @@
 
 #include "baseline.h"
 #include "evaluation.h"
+#include "grid_figures.h"
 
 namespace formes {
 namespace {
@@ -141,21 +142,17 @@ FoldsSummary SummariseFolds(const std::vector<FoldResult>& folds) {
     summary.folds = std::int32_t(folds.size());
     if (folds.empty()) return summary;
     std::vector<double> rates;
-    double sum = 0;
     double baselineSum = 0;
     for (const FoldResult& fold : folds) {
         rates.push_back(fold.test.Rate().value_or(0));
-        sum += rates.back();
         baselineSum += fold.baseline.Rate().value_or(0);
     }
-    const double count = double(folds.size());
-    summary.mean = sum / count;
-    summary.baselineMean = baselineSum / count;
-    double squares = 0;
-    for (const double rate : rates) squares += (rate - summary.mean) * (rate - summary.mean);
-    summary.sd = std::sqrt(squares / count);
-    summary.min = *std::min_element(rates.begin(), rates.end());
-    summary.max = *std::max_element(rates.begin(), rates.end());
+    summary.baselineMean = baselineSum / double(folds.size());
+    const RateSpread spread = *SpreadOf(rates);
+    summary.mean = spread.mean;
+    summary.sd = spread.sd;
+    summary.min = spread.min;
+    summary.max = spread.max;
     return summary;
 }
 
