@@ -41,7 +41,10 @@ void SetUpTable(QTableWidget* table) {
 }  // namespace
 
 ValidateView::ValidateView(Workbench& bench, QWidget* parent)
-    : QWidget(parent), ExportableView(*this, bench.platform()), bench_(bench) {
+    : QWidget(parent),
+      ExportableView(*this, bench.platform()),
+      bench_(bench),
+      worker_(new BackgroundThread(QStringLiteral("valider"), QThread::InheritPriority, nullptr)) {
     setObjectName(QStringLiteral("ValidateView"));
     byFolds_ = new QRadioButton(QStringLiteral("plis"));
     byFolds_->setObjectName(QStringLiteral("rbValidateFolds"));
@@ -143,8 +146,9 @@ ValidateView::ValidateView(Workbench& bench, QWidget* parent)
 }
 
 ValidateView::~ValidateView() {
+    // The folds under way stop at their next step; the thread then ends with them.
     cancel_ = true;
-    if (worker_.joinable()) worker_.join();
+    delete worker_;
 }
 
 QImage ValidateView::picture() const { return WidgetPicture(*table_); }
@@ -230,25 +234,25 @@ void ValidateView::validateClicked() {
     // hold up every recognition of the window until the last one ends.
     const int threads = bench_.pool().Threads();
     const std::uint32_t seed = std::uint32_t(seed_->value());
-    worker_ = std::thread([this, options, holdOut, seed, threads, progress] {
-        std::shared_ptr<formes::CrossValidation> result;
-        std::exception_ptr error;
-        try {
-            formes::WorkerPool pool(threads);
-            result = std::make_shared<formes::CrossValidation>(
-                formes::RunFolds(copy_, options, seed, holdOut, pool, std::nullopt, progress));
-        } catch (...) {
-            error = std::current_exception();
-        }
-        QMetaObject::invokeMethod(
-            this, [this, result, error] { finished(result, error); }, Qt::QueuedConnection);
-    });
+    using Outcome = std::pair<std::shared_ptr<formes::CrossValidation>, std::exception_ptr>;
+    worker_->run<Outcome>(
+        [this, options, holdOut, seed, threads, progress] {
+            Outcome outcome;
+            try {
+                formes::WorkerPool pool(threads);
+                outcome.first = std::make_shared<formes::CrossValidation>(
+                    formes::RunFolds(copy_, options, seed, holdOut, pool, std::nullopt, progress));
+            } catch (...) {
+                outcome.second = std::current_exception();
+            }
+            return outcome;
+        },
+        [this](Outcome outcome) { finished(outcome.first, outcome.second); });
     updateActions();
 }
 
 void ValidateView::finished(std::shared_ptr<formes::CrossValidation> result,
                             std::exception_ptr error) {
-    worker_.join();
     validate_->setText(kValidateCaption);
     guarded(this, bench_.platform(), [&] {
         if (error) std::rethrow_exception(error);

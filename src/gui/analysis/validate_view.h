@@ -11,9 +11,10 @@
 #include <atomic>
 #include <memory>
 #include <optional>
-#include <thread>
+#include <utility>
 
 #include "ann_model.h"
+#include "background_thread.h"
 #include "folds.h"
 #include "view_exports.h"
 
@@ -43,7 +44,7 @@ class ValidateView : public QWidget, public ExportableView {
     QTableWidget* confusionTable() const { return confusion_; }
     QProgressBar* progress() const { return progress_; }
     QLabel* summary() const { return summary_; }
-    bool busy() const { return worker_.joinable(); }
+    bool busy() const { return worker_->busy(); }
 
     QImage picture() const override;
     QList<QStringList> table() const override;
@@ -74,6 +75,6 @@ class ValidateView : public QWidget, public ExportableView {
     QStringList classNames_;
     std::optional<formes::CrossValidation> shown_;
 
-    std::thread worker_;
+    BackgroundThread* worker_;
     std::atomic<bool> cancel_{false};
 };
