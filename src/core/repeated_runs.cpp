@@ -234,16 +234,7 @@ RepeatedRunsSummary StreamRepeated(const AnnModel& model, const RepeatedRunsOpti
             if (failed) return;
         }
     };
-    // Runs side by side each keep to their own thread, on a pool of one: sharing
-    // their steps on one pool would make them wait for it in turn.
-    if (lanes == 1) {
-        work(pool);
-    } else {
-        pool.Run(lanes, [&](int) {
-            WorkerPool alone(1);
-            work(alone);
-        });
-    }
+    RunLanesAlone(pool, lanes, work);
     return runs.Summary();
 }
 

@@ -103,16 +103,7 @@ void RunTasksInOrder(std::int64_t count, WorkerPool& pool,
             tasks.Finish(*task, std::move(outcome));
         }
     };
-    // Tasks side by side each keep to their own thread: sharing their steps on one
-    // pool would make them wait for it in turn.
-    if (lanes == 1) {
-        work(pool);
-    } else {
-        pool.Run(lanes, [&](int) {
-            WorkerPool alone(1);
-            work(alone);
-        });
-    }
+    RunLanesAlone(pool, lanes, work);
     tasks.RethrowError();
 }
 

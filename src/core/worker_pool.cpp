@@ -229,4 +229,16 @@ std::string ThreadCountRefusal(std::string_view setting, std::string_view text) 
            std::to_string(kMostThreads) + ", not \"" + std::string(text) + "\"";
 }
 
+void RunLanesAlone(WorkerPool& pool, int lanes,
+                   const std::function<void(WorkerPool& steps)>& work) {
+    if (lanes == 1) {
+        work(pool);
+        return;
+    }
+    pool.Run(lanes, [&](int) {
+        WorkerPool alone(1);
+        work(alone);
+    });
+}
+
 }  // namespace formes

@@ -175,4 +175,9 @@ std::optional<int> ParseThreadCount(std::string_view text);
 // a whole number from 1 to 1024, not "TEXT"".
 std::string ThreadCountRefusal(std::string_view setting, std::string_view text);
 
+// Calls work(pool) once when `lanes` is 1; else work(alone) on `lanes` of the pool's
+// threads side by side, each with a pool of one of its own: lanes sharing their steps
+// on one pool would make them wait for it in turn.
+void RunLanesAlone(WorkerPool& pool, int lanes, const std::function<void(WorkerPool& steps)>& work);
+
 }  // namespace formes
