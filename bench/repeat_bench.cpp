@@ -76,11 +76,5 @@ void PrintSpeedUps(const std::map<std::string, double>& times) {
 }  // namespace formes::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    formes::bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    formes::bench::PrintSpeedUps(reporter.times());
-    benchmark::Shutdown();
-    return 0;
+    return formes::bench::RunAndPrint(argc, argv, formes::bench::PrintSpeedUps);
 }

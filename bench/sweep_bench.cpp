@@ -118,11 +118,5 @@ void PrintRatio(const std::map<std::string, double>& times) {
 }  // namespace formes::bench
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
-    formes::bench::TimesReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    formes::bench::PrintRatio(reporter.times());
-    benchmark::Shutdown();
-    return 0;
+    return formes::bench::RunAndPrint(argc, argv, formes::bench::PrintRatio);
 }

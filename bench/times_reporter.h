@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -38,5 +39,18 @@ class TimesReporter : public benchmark::ConsoleReporter {
   private:
     std::map<std::string, double> times_;
 };
+
+// The main of a benchmark program that prints its figures: runs the benchmarks asked
+// for, then hands their times to print. Returns what main returns.
+inline int RunAndPrint(int argc, char** argv,
+                       const std::function<void(const std::map<std::string, double>&)>& print) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 2;
+    TimesReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    print(reporter.times());
+    benchmark::Shutdown();
+    return 0;
+}
 
 }  // namespace formes::bench
