@@ -159,10 +159,7 @@ std::string FoldsHtml(const ReportInput& input, const CrossValidation& folds) {
 
     // The held-out rounds' confusion, summed over the folds.
     const std::int32_t n = input.model->ClassCount;
-    ConfusionMatrix sum(std::size_t(n), std::vector<std::int64_t>(std::size_t(n), 0));
-    for (const FoldResult& fold : folds.folds)
-        for (std::size_t e = 0; e < fold.testConfusion.size() && e < sum.size(); ++e)
-            for (std::size_t k = 0; k < sum.size(); ++k) sum[e][k] += fold.testConfusion[e][k];
+    const ConfusionMatrix sum = SummedTestConfusion(folds.folds, n);
     html +=
         "<p>Confusion sur les formes mises de c&ocirc;t&eacute;, tous plis r&eacute;unis "
         "(lignes : classe attendue ; colonnes : classe gagnante).</p>\n"

@@ -137,6 +137,16 @@ FoldResult RunFold(const AnnModel& model, const FoldRunOptions& options, std::ui
     return result;
 }
 
+ConfusionMatrix SummedTestConfusion(const std::vector<FoldResult>& folds, std::int32_t classCount) {
+    const std::size_t n = std::size_t(std::max(classCount, 0));
+    ConfusionMatrix sum(n, std::vector<std::int64_t>(n, 0));
+    for (const FoldResult& fold : folds)
+        for (std::size_t e = 0; e < fold.testConfusion.size() && e < n; ++e)
+            for (std::size_t w = 0; w < fold.testConfusion[e].size() && w < n; ++w)
+                sum[e][w] += fold.testConfusion[e][w];
+    return sum;
+}
+
 FoldsSummary SummariseFolds(const std::vector<FoldResult>& folds) {
     FoldsSummary summary;
     summary.folds = std::int32_t(folds.size());

@@ -115,4 +115,8 @@ CrossValidation RunFolds(const AnnModel& model, const FoldRunOptions& options, s
 
 FoldsSummary SummariseFolds(const std::vector<FoldResult>& folds);
 
+// The held-out shapes' confusion summed over the folds, classCount x classCount,
+// confusion[expected][winner].
+ConfusionMatrix SummedTestConfusion(const std::vector<FoldResult>& folds, std::int32_t classCount);
+
 }  // namespace formes

@@ -203,6 +203,14 @@ TEST(Folds, TheSummaryIsThePopulationSpreadOfTheFoldsRates) {
     EXPECT_DOUBLE_EQ(summary.baselineMean, 0.15);
 }
 
+TEST(Folds, TheTestConfusionIsSummedCellByCellOverTheFolds) {
+    std::vector<FoldResult> folds(2);
+    folds[0].testConfusion = {{2, 1}, {0, 3}};
+    folds[1].testConfusion = {{1, 0}, {4, 2}};
+    EXPECT_EQ(SummedTestConfusion(folds, 2), (ConfusionMatrix{{3, 1}, {4, 5}}));
+    EXPECT_EQ(SummedTestConfusion({}, 2), (ConfusionMatrix{{0, 0}, {0, 0}}));
+}
+
 TEST(Folds, ACancelDropsTheFoldsUnderWayAndStartsNoOther) {
     const AnnModel model = NoisyRounds(6);
     FoldRunOptions options = Options();

@@ -301,12 +301,10 @@ void ValidateView::showResult(const formes::CrossValidation& result) {
         headers << (k < classNames_.size() ? classNames_[k] : QString::number(k));
     confusion_->setHorizontalHeaderLabels(headers);
     confusion_->setVerticalHeaderLabels(headers);
+    const formes::ConfusionMatrix sum = formes::SummedTestConfusion(result.folds, n);
     for (int e = 0; e < n; ++e) {
         for (int w = 0; w < n; ++w) {
-            std::int64_t count = 0;
-            for (const formes::FoldResult& fold : result.folds)
-                count += fold.testConfusion[std::size_t(e)][std::size_t(w)];
-            QTableWidgetItem* item = Cell(QString::number(count));
+            QTableWidgetItem* item = Cell(QString::number(sum[std::size_t(e)][std::size_t(w)]));
             if (e == w) {
                 QFont bold = item->font();
                 bold.setBold(true);
