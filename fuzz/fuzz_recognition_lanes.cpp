@@ -88,15 +88,17 @@ float Weight(Bytes& bytes, int encoding) {
 }
 
 struct Totals {
-    std::int64_t steps = 0, extended = 0, groups = 0, groupsExtended = 0;
+    std::int64_t steps = 0, extended = 0, groups = 0, groupsExtended = 0, blockSteps = 0;
     ~Totals() {
         if (steps == 0) return;
         std::fprintf(stderr,
                      "recognition lanes: %lld pixel steps compared, %lld (%.3g %%) to the extended "
-                     "path; %lld groups, %lld (%.3g %%) with one or more\n",
+                     "path; %lld groups, %lld (%.3g %%) with one or more; %lld (%.3g %%) steps "
+                     "summed again in blocks near zero\n",
                      (long long)steps, (long long)extended, 100.0 * extended / steps,
                      (long long)groups, (long long)groupsExtended,
-                     groups ? 100.0 * groupsExtended / groups : 0.0);
+                     groups ? 100.0 * groupsExtended / groups : 0.0, (long long)blockSteps,
+                     100.0 * blockSteps / steps);
     }
 };
 
@@ -154,6 +156,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             totals.extended += c.extended.lanes;
             totals.groups += list ? std::int64_t(listed.size()) : pixels;
             totals.groupsExtended += c.extended.groups;
+            totals.blockSteps += c.extended.blockSteps;
         }
     }
     return 0;

@@ -1,8 +1,9 @@
 #pragma once
-// The neurons' sums of a recognition in float lanes, several neurons side by side:
+// The neurons' sums of a recognition in vector lanes, several neurons side by side:
 // each pixel's step rounded to float with the bits of the extended-precision step,
 // proven lane by lane, and the steps the lanes cannot prove taken in extended
-// precision. recognition_lanes_kernel.h holds the proof.
+// precision. AVX-512 sums in doubles (recognition_lanes_doubles.h), AVX2 in floats
+// (recognition_lanes_kernel.h); each file holds its proof.
 
 #include <cstdint>
 
@@ -49,10 +50,14 @@ std::int32_t LaneWidth(LaneKind kind);
 std::int32_t LaneGroupNeurons(LaneKind kind);
 
 // The steps the lanes could not prove and took in extended precision: lanes, and
-// groups (the pixel's step of all the lanes summed side by side) with any.
+// groups (the pixel's step of all the lanes summed side by side) with any. The
+// double lanes also check each lane's magnitude once a block of pixels, and sum the
+// block again in extended precision where it came too near zero: those steps are
+// counted in blockSteps (lanes times the block's pixels), not in lanes.
 struct LaneCounts {
     std::int64_t lanes = 0;
     std::int64_t groups = 0;
+    std::int64_t blockSteps = 0;
 };
 
 // Adds the span's pixel steps into sums[0 .. count - 1] (float sums, carried on

@@ -7,7 +7,7 @@
 namespace formes {
 
 LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, LaneCounts* counts) {
-    return lanes::Sum<Avx2Ops<false>>(span, sums, counts);
+    return lanes::Sum<Avx2Ops>(span, sums, counts);
 }
 
 }  // namespace formes

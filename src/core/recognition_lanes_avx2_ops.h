@@ -1,7 +1,6 @@
 #pragma once
 // The vector operations of the recognition lanes on eight floats (AVX2 with fused
-// multiply-add), for recognition_lanes_kernel.h; included by the AVX2 file and by
-// the AVX-512 one, which sums up to 16 neurons in these narrower vectors.
+// multiply-add), for recognition_lanes_kernel.h.
 #include <immintrin.h>
 
 #include <cstdint>
@@ -11,8 +10,7 @@ namespace formes {
 namespace {
 
 // Eight floats a vector; two vectors side by side (three would leave AVX2's sixteen
-// registers short). With Ranges (built for AVX-512 only) the two-sum takes VRANGEPS.
-template <bool Ranges>
+// registers short).
 struct Avx2Ops {
     static constexpr std::int32_t kWidth = 8;
     static constexpr std::int32_t kMaxVectors = 2;
@@ -32,16 +30,10 @@ struct Avx2Ops {
         return _mm256_and_ps(x, _mm256_castsi256_ps(_mm256_set1_epi32(0x7f800000)));
     }
     static Mask LessEqual(Vec a, Vec b) { return _mm256_cmp_ps(a, b, _CMP_LE_OQ); }
-    // t with first + t = s + p exactly (first = s + p rounded): the two-sum, or
-    // with AVX-512's range instructions the fast two-sum of the larger and the
-    // smaller magnitude (each with its own sign), two adds shorter on the chain.
+    // t with first + t = s + p exactly (first = s + p rounded): the two-sum.
     static Vec TwoSumError(Vec s, Vec p, Vec first) {
-        if constexpr (Ranges) {
-            return _mm256_range_ps(s, p, 0x06) - (first - _mm256_range_ps(s, p, 0x07));
-        } else {
-            const Vec bb = first - s;
-            return (s - (first - bb)) + (p - bb);
-        }
+        const Vec bb = first - s;
+        return (s - (first - bb)) + (p - bb);
     }
     static Mask And(Mask a, Mask b) { return _mm256_and_ps(a, b); }
     static Mask Or(Mask a, Mask b) { return _mm256_or_ps(a, b); }

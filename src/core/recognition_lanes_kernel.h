@@ -1,7 +1,7 @@
 #pragma once
-// The lanes of a recognition's sums, written once for every width: included by one
-// file per kind of processor, which gives the vector operations (`Ops`) and is
-// built for that processor.
+// The lanes of a recognition's sums in floats, for processors with AVX2 and no
+// AVX-512 (which sum in doubles, recognition_lanes_doubles.h): included by the
+// AVX2 file, which gives the vector operations (`Ops`) and is built for it.
 //
 // The step to reproduce. For a sum s (a float), a weight w (a finite float) and a
 // darkness D = 255 - g (an integer 0 .. 255), the extended step forms the product
@@ -15,7 +15,7 @@
 //   p = w k rounded; d = (w k - p) + w l by fused operations (w k - p is exact but
 //   for underflow, 2^-150; d is rounded once, 2^-24 |d| < 2^-46.9 |Q|);
 //   f = s + p rounded and t = s + p - f exactly (two-sum: the error of a float
-//   sum is a float; with AVX-512 the fast two-sum of the operands sorted by
+//   sum is a float; or the fast two-sum of the operands sorted by
 //   magnitude, the same t);
 //   r = t + d rounded; s' = f + r rounded; e = r - (s' - f) exactly (fast two-sum,
 //   exact when |r| <= |f|; see below).

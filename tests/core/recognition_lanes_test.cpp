@@ -117,7 +117,7 @@ TEST(RecognitionLanes, GiveThePlainSumsOverRandomSpans) {
     if (kinds.empty()) GTEST_SKIP() << "no lanes on this processor";
     for (const LaneKind kind : kinds) {
         Draws draws(11);
-        std::int64_t steps = 0, extended = 0;
+        std::int64_t steps = 0, extended = 0, again = 0;
         for (int trial = 0; trial < 3000; ++trial) {
             const std::int32_t pixels = 1 + std::int32_t(draws.Below(trial % 10 == 0 ? 300 : 80));
             const std::int32_t count = 1 + std::int32_t(draws.Below(LaneGroupNeurons(kind)));
@@ -146,9 +146,14 @@ TEST(RecognitionLanes, GiveThePlainSumsOverRandomSpans) {
             EXPECT_FALSE(FloatFaultRaised()) << Name(kind) << " trial " << trial;
             steps += std::int64_t(count) * (list ? std::int64_t(listed.size()) : pixels);
             extended += c.extended.lanes;
+            again += c.extended.blockSteps;
         }
-        // Ties and the denormal range are a small share even among these draws.
+        // Ties and the denormal range are a small share even among these draws, and
+        // so are the blocks summed again where a sum came near zero (these draws
+        // mix weights a million times apart, which the double lanes' per-lane bound
+        // of the products takes at the largest).
         EXPECT_LT(double(extended) / double(steps), 0.05) << Name(kind);
+        EXPECT_LT(double(extended + again) / double(steps), 0.15) << Name(kind);
     }
 }
 
@@ -197,6 +202,52 @@ TEST(RecognitionLanes, GiveThePlainSumsOnTiesZerosAndDenormals) {
             // (A sum of 1 is a power of two, whose smaller half gap the proof takes.)
             if (shape > 1 && !tiny && first == 0 && trial % 11 != 0) {
                 EXPECT_EQ(c.extended.lanes, 0) << Name(kind) << " trial " << trial;
+            }
+        }
+    }
+}
+
+// Long runs of black pixels where nearly every step lies on a tie (strokes over
+// small sums do that): each weight takes the sum to a midpoint near it, in its
+// binade or the ones beside, of either sign, some far enough for the weight's
+// exponent to reach the tie's. Settled in the lanes, with a branch while ties are
+// few and on every black pixel once they are many, both as the extended step.
+TEST(RecognitionLanes, SettleRunsOfBlackTiesInTheLanes) {
+    const std::vector<LaneKind> kinds = KindsHere();
+    if (kinds.empty()) GTEST_SKIP() << "no lanes on this processor";
+    for (const LaneKind kind : kinds) {
+        Draws draws(41);
+        for (int trial = 0; trial < 40; ++trial) {
+            const std::int32_t count = 1 + std::int32_t(draws.Below(LaneGroupNeurons(kind)));
+            const std::int32_t pixels = 64 + std::int32_t(draws.Below(200));
+            const std::vector<std::uint8_t> image(static_cast<std::size_t>(pixels), 0);
+            std::vector<std::vector<float>> weights(static_cast<std::size_t>(count));
+            std::vector<const float*> blocks;
+            for (auto& block : weights) {
+                float s = 0.5f + std::fabs(draws.Uniform());
+                block.push_back(s);  // the first pixel carries s into the sum from 0
+                for (std::int32_t p = 1; p < pixels; ++p) {
+                    const int e = std::ilogb(s);
+                    const double gap = std::ldexp(1.0, e - 23 + int(draws.Below(3)) - 1);
+                    const double towards = draws.Below(4) == 0 ? -1.5 : 1.0;
+                    const double midpoint =
+                        (std::floor(towards * double(s) / gap) + double(draws.Below(9)) - 4 + 0.5) *
+                        gap;
+                    const float w = float(midpoint - double(s));
+                    block.push_back(w);
+                    s = testing::ExtendedChain(image.data(), block.data(), p, p + 1, s, nullptr);
+                    if (!(std::fabs(s) > 0.25f && std::fabs(s) < 4.0f)) s = 1.0f + s * 0.0f;
+                }
+                blocks.push_back(block.data());
+            }
+            const std::vector<float> start(static_cast<std::size_t>(count), 0.0f);
+            ClearFloatFaults();
+            const testing::LaneComparison c =
+                CompareLanes(kind, image.data(), blocks, pixels, start);
+            ASSERT_EQ(c.differing, 0) << Name(kind) << " trial " << trial;
+            EXPECT_FALSE(FloatFaultRaised()) << Name(kind) << " trial " << trial;
+            if (kind == LaneKind::Avx512) {
+                EXPECT_EQ(c.extended.lanes, 0) << "trial " << trial;
             }
         }
     }
