@@ -193,13 +193,13 @@ struct PixelPlan {
     }
 
     // The lanes the sums take. The lanes read every pixel's weights, the extended
-    // path only the listed pixels' (once their block is checked): with fewer than
-    // half the pixels listed the extended path is as fast.
+    // path only the listed pixels' (once their block is checked): measured, the
+    // lanes are faster down to an eighth of the pixels listed.
     LaneKind lanes = LaneKind::None;
 
     void ChooseLanes() {
         lanes = RecognitionLanes();
-        if (listed && 2 * listedEnd[(pixels - 1) / kBlock] < pixels) lanes = LaneKind::None;
+        if (listed && 8 * listedEnd[(pixels - 1) / kBlock] < pixels) lanes = LaneKind::None;
     }
 
     std::int64_t Work(std::int32_t neurons) const {
@@ -315,8 +315,10 @@ float ExtendedSumFrom(const PixelPlan& plan, const float* w, float s, std::int32
 }
 
 // GroupSums in lanes, for up to LaneGroupNeurons(kind) neurons: the same bits.
+// Where the lanes stop, the sums go on in extended precision; the first time,
+// `extended` is set and the fault flags are cleared (the lanes raise none).
 void LaneGroupSums(LaneKind kind, const PixelPlan& plan, const float* weights, std::size_t stride,
-                   std::int32_t count, float* sums) {
+                   std::int32_t count, float* sums, bool& extended) {
     const float* blocks[kMaxLaneNeurons];
     for (std::int32_t i = 0; i < count; ++i) {
         blocks[i] = weights + std::size_t(i) * stride;
@@ -328,9 +330,11 @@ void LaneGroupSums(LaneKind kind, const PixelPlan& plan, const float* weights, s
         span.listedCount = plan.listedEnd[(plan.pixels - 1) / kBlock];
     }
     const LaneStop stop = SumInLanes(kind, span, sums);
-    if (stop.pixel < plan.pixels)
-        for (std::int32_t i = 0; i < count; ++i)
-            sums[i] = ExtendedSumFrom(plan, blocks[i], sums[i], stop.pixel);
+    if (stop.pixel >= plan.pixels) return;
+    if (!extended) ClearFloatFaults();
+    extended = true;
+    for (std::int32_t i = 0; i < count; ++i)
+        sums[i] = ExtendedSumFrom(plan, blocks[i], sums[i], stop.pixel);
 }
 
 // The sums of neurons first .. first + count - 1. In extended precision, in groups
@@ -340,9 +344,11 @@ void LaneGroupSums(LaneKind kind, const PixelPlan& plan, const float* weights, s
 bool RangeSums(const AnnModel& model, const PixelPlan& plan, std::int32_t first, std::int32_t count,
                float* sums) {
     const std::size_t stride = std::size_t(model.BlockSize());
-    ClearFloatFaults();
     const LaneKind lanes = plan.lanes;
     if (lanes != LaneKind::None) {
+        // The lanes raise no fault: the flags matter only where extended
+        // precision went on after them.
+        bool extended = false;
         const std::int32_t width = LaneWidth(lanes);
         const std::int32_t vectors = (count + width - 1) / width;
         const std::int32_t perGroup = LaneGroupNeurons(lanes) / width;
@@ -350,10 +356,14 @@ bool RangeSums(const AnnModel& model, const PixelPlan& plan, std::int32_t first,
         for (std::int32_t g = 0, k = first; g < groups; ++g) {
             const std::int32_t size = std::min(
                 (vectors / groups + (g < vectors % groups ? 1 : 0)) * width, first + count - k);
-            LaneGroupSums(lanes, plan, model.NeuronBlock(k), stride, size, sums + (k - first));
+            LaneGroupSums(lanes, plan, model.NeuronBlock(k), stride, size, sums + (k - first),
+                          extended);
             k += size;
         }
-    } else {
+        return !extended || !FloatFaultRaisedIn(sums[count - 1]);
+    }
+    ClearFloatFaults();
+    {
         const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
         for (std::int32_t g = 0, k = first; g < groups; ++g) {
             const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
