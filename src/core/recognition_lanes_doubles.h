@@ -76,6 +76,7 @@
 #include <cstring>
 
 #include "recognition_lanes.h"
+#include "recognition_lanes_common.h"
 
 // GCC 12's intrinsics start some results from a self-initialised "undefined"
 // vector, which its own uninitialised-use warning then reports.
@@ -113,12 +114,6 @@ inline const Ratios& GreyRatios() {
         return r;
     }();
     return ratios;
-}
-
-// The extended step, as the plain loop forms it.
-inline float ExtendedStep(std::int32_t darkness, float w, float s) {
-    const long double product = static_cast<long double>(darkness) * w;
-    return static_cast<float>(product * (1.0L / 255) + s);
 }
 
 // The chunk's weights transposed: row i holds pixel c0 + i of every lane.
@@ -206,20 +201,8 @@ void Transpose(const float* const* blocks, std::int32_t count, std::int32_t c0, 
         for (; i + 8 <= n; i += 8) {
             __m256 r[8];
             for (int j = 0; j < 8; ++j) r[j] = _mm256_loadu_ps(from[j] + i);
-            // The 8 x 8 transpose: pairs, quads, then halves.
-            const __m256 a0 = _mm256_unpacklo_ps(r[0], r[1]), a1 = _mm256_unpackhi_ps(r[0], r[1]);
-            const __m256 a2 = _mm256_unpacklo_ps(r[2], r[3]), a3 = _mm256_unpackhi_ps(r[2], r[3]);
-            const __m256 a4 = _mm256_unpacklo_ps(r[4], r[5]), a5 = _mm256_unpackhi_ps(r[4], r[5]);
-            const __m256 a6 = _mm256_unpacklo_ps(r[6], r[7]), a7 = _mm256_unpackhi_ps(r[6], r[7]);
-            const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xee);
-            const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xee);
-            const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xee);
-            const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xee);
-            const __m256 out[8] = {
-                _mm256_permute2f128_ps(b0, b4, 0x20), _mm256_permute2f128_ps(b1, b5, 0x20),
-                _mm256_permute2f128_ps(b2, b6, 0x20), _mm256_permute2f128_ps(b3, b7, 0x20),
-                _mm256_permute2f128_ps(b0, b4, 0x31), _mm256_permute2f128_ps(b1, b5, 0x31),
-                _mm256_permute2f128_ps(b2, b6, 0x31), _mm256_permute2f128_ps(b3, b7, 0x31)};
+            __m256 out[8];
+            Transpose8x8(r, out);
             for (int j = 0; j < 8; ++j) {
                 _mm256_store_ps(&rows.row[i + j][8 * v], out[j]);
                 most = _mm256_max_epu32(most,

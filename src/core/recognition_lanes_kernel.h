@@ -78,6 +78,7 @@
 #include <cstring>
 
 #include "recognition_lanes.h"
+#include "recognition_lanes_common.h"
 
 // Everything here has internal linkage: each including file has its own copy, built
 // for its processor, which the linker never shares with another's.
@@ -110,12 +111,6 @@ inline const GreyFactors& Factors() {
     return factors;
 }
 
-// The extended step, as the plain loop forms it.
-inline float ExtendedStep(std::int32_t darkness, float w, float s) {
-    const long double product = static_cast<long double>(darkness) * w;
-    return static_cast<float>(product * (1.0L / 255) + s);
-}
-
 // The transposed chunk: row i holds pixel first + i of every lane.
 template <std::int32_t Lanes>
 struct Chunk {
@@ -142,23 +137,9 @@ inline std::uint32_t Transpose(const float* const* blocks, std::int32_t c0, std:
                 largest = _mm256_max_epu32(largest,
                                            _mm256_and_si256(_mm256_castps_si256(r[j]), magnitude));
             }
-            // The 8 x 8 transpose: pairs, quads, then halves.
-            const __m256 a0 = _mm256_unpacklo_ps(r[0], r[1]), a1 = _mm256_unpackhi_ps(r[0], r[1]);
-            const __m256 a2 = _mm256_unpacklo_ps(r[2], r[3]), a3 = _mm256_unpackhi_ps(r[2], r[3]);
-            const __m256 a4 = _mm256_unpacklo_ps(r[4], r[5]), a5 = _mm256_unpackhi_ps(r[4], r[5]);
-            const __m256 a6 = _mm256_unpacklo_ps(r[6], r[7]), a7 = _mm256_unpackhi_ps(r[6], r[7]);
-            const __m256 b0 = _mm256_shuffle_ps(a0, a2, 0x44), b1 = _mm256_shuffle_ps(a0, a2, 0xee);
-            const __m256 b2 = _mm256_shuffle_ps(a1, a3, 0x44), b3 = _mm256_shuffle_ps(a1, a3, 0xee);
-            const __m256 b4 = _mm256_shuffle_ps(a4, a6, 0x44), b5 = _mm256_shuffle_ps(a4, a6, 0xee);
-            const __m256 b6 = _mm256_shuffle_ps(a5, a7, 0x44), b7 = _mm256_shuffle_ps(a5, a7, 0xee);
-            _mm256_store_ps(&chunk.rows[i + 0][lane], _mm256_permute2f128_ps(b0, b4, 0x20));
-            _mm256_store_ps(&chunk.rows[i + 1][lane], _mm256_permute2f128_ps(b1, b5, 0x20));
-            _mm256_store_ps(&chunk.rows[i + 2][lane], _mm256_permute2f128_ps(b2, b6, 0x20));
-            _mm256_store_ps(&chunk.rows[i + 3][lane], _mm256_permute2f128_ps(b3, b7, 0x20));
-            _mm256_store_ps(&chunk.rows[i + 4][lane], _mm256_permute2f128_ps(b0, b4, 0x31));
-            _mm256_store_ps(&chunk.rows[i + 5][lane], _mm256_permute2f128_ps(b1, b5, 0x31));
-            _mm256_store_ps(&chunk.rows[i + 6][lane], _mm256_permute2f128_ps(b2, b6, 0x31));
-            _mm256_store_ps(&chunk.rows[i + 7][lane], _mm256_permute2f128_ps(b3, b7, 0x31));
+            __m256 out[8];
+            Transpose8x8(r, out);
+            for (int j = 0; j < 8; ++j) _mm256_store_ps(&chunk.rows[i + j][lane], out[j]);
         }
     }
     std::uint32_t most = 0;
