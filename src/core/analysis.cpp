@@ -13,8 +13,10 @@ std::optional<double> RecognitionRate::Rate() const {
     return double(right) / double(entries);
 }
 
-EntryVerdict AnalyseEntry(const AnnModel& model, ListKind list, std::int32_t index) {
-    const ForwardResult pass = ForwardPass(model, model.Image(list, index), SafeRunnerUp(model));
+EntryVerdict AnalyseEntry(const AnnModel& model, ListKind list, std::int32_t index,
+                          const LaneWeights* arranged) {
+    const ForwardResult pass =
+        ForwardPass(model, model.Image(list, index), SafeRunnerUp(model), arranged);
     EntryVerdict entry;
     entry.list = list;
     entry.index = index;
@@ -34,9 +36,11 @@ std::vector<EntryVerdict> AnalyseEntries(const AnnModel& model) {
     std::vector<EntryVerdict> entries;
     if (model.ClassCount <= 0) return entries;
     entries.reserve(std::size_t(model.ClassCount) + std::size_t(model.ShapeCount));
+    LaneWeights arranged;
+    arranged.Make(model);
     for (ListKind list : {ListKind::Classes, ListKind::Shapes})
         for (std::int32_t i = 0; i < model.Count(list); ++i)
-            entries.push_back(AnalyseEntry(model, list, i));
+            entries.push_back(AnalyseEntry(model, list, i, &arranged));
     return entries;
 }
 

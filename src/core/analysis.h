@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ann_model.h"
+#include "recognition.h"
 
 namespace formes {
 
@@ -40,7 +41,8 @@ struct RecognitionRate {
 // Recognises entry `index` of `list` with the forward pass. The runner-up starts
 // from the model's RunnerUp (the winner when that lies outside the classes), as a
 // Recognize called now would start. Requires ClassCount > 0. Throws FloatError.
-EntryVerdict AnalyseEntry(const AnnModel& model, ListKind list, std::int32_t index);
+EntryVerdict AnalyseEntry(const AnnModel& model, ListKind list, std::int32_t index,
+                          const LaneWeights* arranged = nullptr);
 
 // Every class entry in order, then every shape; empty with no class.
 std::vector<EntryVerdict> AnalyseEntries(const AnnModel& model);

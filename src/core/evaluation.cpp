@@ -50,10 +50,11 @@ struct Sums {
     }
 
     // Recognises the entries of one list in turn; a misrecognition ends the pass.
-    void Pass(AnnModel& model, ListKind list, std::int32_t count, WorkerPool& pool) {
+    void Pass(AnnModel& model, ListKind list, std::int32_t count, WorkerPool& pool,
+              const LaneWeights& arranged) {
         for (std::int32_t i = 0; i < count; ++i) {
             const std::int32_t e = ExpectedClass(i, model.ClassCount);
-            if (Recognize(model, list, i, pool) != e) {
+            if (Recognize(model, list, i, pool, &arranged) != e) {
                 Zero();
                 return;
             }
@@ -67,8 +68,9 @@ struct Sums {
 // class i below the class count, shape i - ClassCount above.
 class SharedRecognitions {
   public:
-    SharedRecognitions(const AnnModel& model, std::int32_t entries)
+    SharedRecognitions(const AnnModel& model, std::int32_t entries, const LaneWeights& arranged)
         : model_(model),
+          arranged_(arranged),
           classes_(model.ClassCount),
           entries_(entries),
           outputs_(std::size_t(entries) * std::size_t(classes_)),
@@ -120,7 +122,7 @@ class SharedRecognitions {
         std::int32_t runnerUp = -1;
         try {
             const std::int32_t winner = RecognizeImage(model_, model_.Image(List(i), Index(i)),
-                                                       Outputs(i), runnerUp, check);
+                                                       Outputs(i), runnerUp, check, &arranged_);
             winner_[std::size_t(i)] = winner;
             runnerUp_[std::size_t(i)] = runnerUp;
             if (winner != e) Cut(i < classes_ ? classCut_ : shapeCut_, i);
@@ -140,6 +142,7 @@ class SharedRecognitions {
     }
 
     const AnnModel& model_;
+    const LaneWeights& arranged_;
     const std::int32_t classes_;
     const std::int32_t entries_;
     std::vector<float> outputs_;
@@ -212,9 +215,13 @@ std::optional<EvaluationFigures> EvaluateOn(AnnModel& model, bool includeShapes,
     if (classes == 0) return std::nullopt;
     const std::int32_t entries = classes + (includeShapes ? model.ShapeCount : 0);
 
+    // The weights stay as they are through the evaluation: arranged once for all
+    // its recognitions.
+    LaneWeights arranged;
+    arranged.Make(model);
     Sums sums;
     if (shareEntries) {
-        SharedRecognitions recognitions(model, entries);
+        SharedRecognitions recognitions(model, entries, arranged);
         recognitions.Recognise(pool);
         // The threads' faults were caught; the gathering starts with clear flags.
         ClearFloatFaults();
@@ -226,8 +233,8 @@ std::optional<EvaluationFigures> EvaluateOn(AnnModel& model, bool includeShapes,
         sums = gathering.sums;
     } else {
         ClearFloatFaults();
-        sums.Pass(model, ListKind::Classes, classes, pool);
-        if (includeShapes) sums.Pass(model, ListKind::Shapes, model.ShapeCount, pool);
+        sums.Pass(model, ListKind::Classes, classes, pool, arranged);
+        if (includeShapes) sums.Pass(model, ListKind::Shapes, model.ShapeCount, pool, arranged);
     }
 
     // The divisor is the full entry count, however many entries were counted.

@@ -5,11 +5,12 @@
 namespace formes {
 
 ForwardResult ForwardPass(const AnnModel& model, const std::uint8_t* image,
-                          std::int32_t runnerUpBefore) {
+                          std::int32_t runnerUpBefore, const LaneWeights* arranged) {
     ForwardResult result;
     result.outputs.resize(std::size_t(model.ClassCount));
     result.runnerUp = runnerUpBefore;
-    result.winner = RecognizeImage(model, image, result.outputs.data(), result.runnerUp);
+    result.winner = RecognizeImage(model, image, result.outputs.data(), result.runnerUp,
+                                   WeightCheck::PerRecognition, arranged);
     return result;
 }
 

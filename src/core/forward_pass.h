@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ann_model.h"
+#include "recognition.h"
 
 namespace formes {
 
@@ -19,9 +20,10 @@ struct ForwardResult {
 
 // Runs every neuron on `image` (W * H bytes). The runner-up starts from
 // `runnerUpBefore` and is kept when no output is above 0, as Recognize keeps RunnerUp.
-// Throws FloatError where Recognize would; the model is never written.
+// Throws FloatError where Recognize would; the model is never written. With
+// `arranged`, the weights arranged there for the lanes are read (Recognize's).
 ForwardResult ForwardPass(const AnnModel& model, const std::uint8_t* image,
-                          std::int32_t runnerUpBefore);
+                          std::int32_t runnerUpBefore, const LaneWeights* arranged = nullptr);
 
 // The same, starting from the model's RunnerUp as Recognize would.
 ForwardResult ForwardPass(const AnnModel& model, const std::uint8_t* image);

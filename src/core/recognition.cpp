@@ -33,6 +33,10 @@ constexpr std::int32_t kMaxGroup = 10;
 // flags costs as much as summing a small image.
 constexpr std::int32_t kChunkGroups = 8;
 
+// The neurons of a recognition on one thread whose sums are formed before their
+// outputs are offered.
+constexpr std::int32_t kNeuronsAtOnce = kChunkGroups * kMaxGroup;
+
 // Pixels whose weights are checked together before their white pixels are left
 // out: the weights of a group of neurons over a block stay in the first-level cache
 // between the check and the sums.
@@ -164,10 +168,11 @@ bool PacksPositions() { return false; }
 struct PixelPlan {
     const std::uint8_t* image = nullptr;
     std::int32_t pixels = 0;
-    bool listed = false;                  // false: every pixel of every block
-    bool weightsFinite = false;           // known for the whole matrix: no check per block
-    std::int32_t listedEnd[kMaxBlocks];   // per block, the end of its pixels in `index`
-    std::uint16_t index[kMaxListed + 8];  // the non-white pixels, in pixel order
+    const LaneWeights* arranged = nullptr;  // the weights arranged for the lanes, or null
+    bool listed = false;                    // false: every pixel of every block
+    bool weightsFinite = false;             // known for the whole matrix: no check per block
+    std::int32_t listedEnd[kMaxBlocks];     // per block, the end of its pixels in `index`
+    std::uint16_t index[kMaxListed + 8];    // the non-white pixels, in pixel order
 
     PixelPlan(const std::uint8_t* image, std::int32_t pixels, bool weightsFinite)
         : image(image), pixels(pixels), weightsFinite(weightsFinite) {
@@ -314,14 +319,30 @@ float ExtendedSumFrom(const PixelPlan& plan, const float* w, float s, std::int32
     return s;
 }
 
+// The groups of whole vectors, as even as possible, that the lanes sum neurons
+// first .. first + count - 1 in: f(k, size) for each, in order.
+template <typename F>
+void ForEachLaneGroup(LaneKind lanes, std::int32_t first, std::int32_t count, F f) {
+    const std::int32_t width = LaneWidth(lanes);
+    const std::int32_t vectors = (count + width - 1) / width;
+    const std::int32_t perGroup = LaneGroupNeurons(lanes) / width;
+    const std::int32_t groups = (vectors + perGroup - 1) / perGroup;
+    for (std::int32_t g = 0, k = first; g < groups; ++g) {
+        const std::int32_t size = std::min(
+            (vectors / groups + (g < vectors % groups ? 1 : 0)) * width, first + count - k);
+        f(k, size);
+        k += size;
+    }
+}
+
 // GroupSums in lanes, for up to LaneGroupNeurons(kind) neurons: the same bits.
 // Where the lanes stop, the sums go on in extended precision; the first time,
 // `extended` is set and the fault flags are cleared (the lanes raise none).
-void LaneGroupSums(LaneKind kind, const PixelPlan& plan, const float* weights, std::size_t stride,
+void LaneGroupSums(LaneKind kind, const AnnModel& model, const PixelPlan& plan, std::int32_t first,
                    std::int32_t count, float* sums, bool& extended) {
     const float* blocks[kMaxLaneNeurons];
     for (std::int32_t i = 0; i < count; ++i) {
-        blocks[i] = weights + std::size_t(i) * stride;
+        blocks[i] = model.NeuronBlock(first + i);
         sums[i] = 0;
     }
     LaneSpan span{plan.image, blocks, count, 0, plan.pixels};
@@ -329,6 +350,11 @@ void LaneGroupSums(LaneKind kind, const PixelPlan& plan, const float* weights, s
         span.listed = plan.index;
         span.listedCount = plan.listedEnd[(plan.pixels - 1) / kBlock];
     }
+    if (plan.arranged && kind == LaneKind::Avx512)
+        if (const LaneWeights::Group* group = plan.arranged->Find(model, first, count)) {
+            span.rows = plan.arranged->Rows(*group);
+            span.largest = plan.arranged->Largest(*group);
+        }
     const LaneStop stop = SumInLanes(kind, span, sums);
     if (stop.pixel >= plan.pixels) return;
     if (!extended) ClearFloatFaults();
@@ -349,17 +375,9 @@ bool RangeSums(const AnnModel& model, const PixelPlan& plan, std::int32_t first,
         // The lanes raise no fault: the flags matter only where extended
         // precision went on after them.
         bool extended = false;
-        const std::int32_t width = LaneWidth(lanes);
-        const std::int32_t vectors = (count + width - 1) / width;
-        const std::int32_t perGroup = LaneGroupNeurons(lanes) / width;
-        const std::int32_t groups = (vectors + perGroup - 1) / perGroup;
-        for (std::int32_t g = 0, k = first; g < groups; ++g) {
-            const std::int32_t size = std::min(
-                (vectors / groups + (g < vectors % groups ? 1 : 0)) * width, first + count - k);
-            LaneGroupSums(lanes, plan, model.NeuronBlock(k), stride, size, sums + (k - first),
-                          extended);
-            k += size;
-        }
+        ForEachLaneGroup(lanes, first, count, [&](std::int32_t k, std::int32_t size) {
+            LaneGroupSums(lanes, model, plan, k, size, sums + (k - first), extended);
+        });
         return !extended || !FloatFaultRaisedIn(sums[count - 1]);
     }
     ClearFloatFaults();
@@ -436,7 +454,7 @@ std::int32_t SumAndSelect(const AnnModel& model, const PixelPlan& plan, OutputSl
     if (shares <= 1) {
         // The flags are cleared and tested once per chunk of groups; the outputs of
         // a chunk are stored only once its sums are known to be sound.
-        constexpr std::int32_t kChunk = kChunkGroups * kMaxGroup;
+        constexpr std::int32_t kChunk = kNeuronsAtOnce;
         for (std::int32_t first = 0; first < count; first += kChunk) {
             const std::int32_t size = std::min(kChunk, count - first);
             float sums[kChunk];
@@ -477,10 +495,11 @@ std::int32_t RecognizePlanned(const AnnModel& model, const PixelPlan& plan, Outp
     });
 }
 
-std::int32_t RecognizeInModel(AnnModel& model, ListKind list, std::int32_t index,
-                              WorkerPool& pool) {
+std::int32_t RecognizeInModel(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool,
+                              const LaneWeights* arranged) {
     if (model.ClassCount == 0) return model.Winner = 0;
-    const PixelPlan plan(model.Image(list, index), model.PixelCount(), false);
+    PixelPlan plan(model.Image(list, index), model.PixelCount(), false);
+    plan.arranged = arranged;
     const OutputSlots outputs{&model.Output(0), std::size_t(model.BlockSize())};
     model.Winner = RecognizePlanned(model, plan, outputs, model.RunnerUp, pool);
     return model.Winner;
@@ -518,14 +537,53 @@ long double Sigmoid(float x) {
     return 1.0L / (1.0L + e);
 }
 
-std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool) {
-    return RecognizeInModel(model, list, index, pool);
+std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool,
+                       const LaneWeights* arranged) {
+    return RecognizeInModel(model, list, index, pool, arranged);
+}
+
+void LaneWeights::Make(const AnnModel& model) {
+    classes_ = model.ClassCount;
+    pixels_ = model.PixelCount();
+    groups_.clear();
+    rows_ = nullptr;
+    if (RecognitionLanes() != LaneKind::Avx512 || classes_ == 0 || pixels_ == 0) return;
+    std::size_t rows = 0, largest = 0;
+    for (std::int32_t first = 0; first < classes_; first += kNeuronsAtOnce)
+        ForEachLaneGroup(LaneKind::Avx512, first, std::min(kNeuronsAtOnce, classes_ - first),
+                         [&](std::int32_t k, std::int32_t size) {
+                             groups_.push_back(Group{k, size, rows, largest});
+                             rows += std::size_t(LaneRowFloats(size)) * std::size_t(pixels_);
+                             largest += std::size_t(LaneLargestCount(size, pixels_));
+                         });
+    storage_.resize(rows + 16);
+    largest_.resize(largest);
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage_.data());
+    rows_ = storage_.data() + ((64 - at % 64) % 64) / sizeof(float);
+    for (const Group& group : groups_) {
+        const float* blocks[kMaxLaneNeurons];
+        for (std::int32_t i = 0; i < group.count; ++i)
+            blocks[i] = model.NeuronBlock(group.first + i);
+        const LaneSpan span{nullptr, blocks, group.count, 0, pixels_};
+        RearrangeInLanes(span, rows_ + group.rows, largest_.data() + group.largest);
+    }
+}
+
+const LaneWeights::Group* LaneWeights::Find(const AnnModel& model, std::int32_t first,
+                                            std::int32_t count) const {
+    if (rows_ == nullptr || model.ClassCount != classes_ || model.PixelCount() != pixels_)
+        return nullptr;
+    for (const Group& group : groups_)
+        if (group.first == first && group.count == count) return &group;
+    return nullptr;
 }
 
 std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
-                            std::int32_t& runnerUp, WeightCheck check) {
+                            std::int32_t& runnerUp, WeightCheck check,
+                            const LaneWeights* arranged) {
     if (model.ClassCount == 0) return 0;
-    const PixelPlan plan(image, model.PixelCount(), check == WeightCheck::KnownFinite);
+    PixelPlan plan(image, model.PixelCount(), check == WeightCheck::KnownFinite);
+    plan.arranged = arranged;
     return SumAndSelect(model, plan, OutputSlots{outputs, 1}, runnerUp, nullptr);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The forward pass of the one-layer network.
 
+#include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "ann_model.h"
 #include "worker_pool.h"
@@ -16,6 +18,35 @@ long double Sigmoid(float x);
 // the time without the slow extended exponential.
 float SigmoidOutput(float sum);
 
+// A model's pixel weights arranged for the recognition lanes, pixel after pixel,
+// which every recognition of the same weights would otherwise arrange again (the
+// double lanes only: elsewhere it stays empty and changes nothing). It copies the
+// weights as they were when made: the caller makes it again once any weight, the
+// neurons or the image size change. A recognition that does not find its neurons
+// arranged here (another lane kind, other counts) arranges them itself.
+class LaneWeights {
+  public:
+    void Make(const AnnModel& model);
+
+    struct Group {
+        std::int32_t first, count;
+        std::size_t rows, largest;  // offsets into the arrays below
+    };
+    // The arrangement of neurons first .. first + count - 1, or null.
+    const Group* Find(const AnnModel& model, std::int32_t first, std::int32_t count) const;
+    const float* Rows(const Group& group) const { return rows_ + group.rows; }
+    const std::uint32_t* Largest(const Group& group) const {
+        return largest_.data() + group.largest;
+    }
+
+  private:
+    std::int32_t classes_ = -1, pixels_ = -1;
+    std::vector<Group> groups_;
+    std::vector<float> storage_;  // rows_ lies in it, aligned to 64 bytes
+    float* rows_ = nullptr;
+    std::vector<std::uint32_t> largest_;
+};
+
 // Runs every neuron on image `index` of the list's store, writes each Output, sets
 // Winner and updates RunnerUp as the selection goes (RunnerUp keeps its earlier
 // value when no output is above 0), and returns Winner.
@@ -26,7 +57,9 @@ float SigmoidOutput(float sum);
 // and one pixel at a time.
 // Throws FloatError on overflow, division by zero or an invalid operation in a sum;
 // the neurons before the faulty one keep their new outputs, Winner is not written.
-std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool);
+// With `arranged`, the weights arranged there are read where it holds the neurons.
+std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool,
+                       const LaneWeights* arranged = nullptr);
 
 // Whether the pixel weights are already known to be finite (and need no check).
 enum class WeightCheck { PerRecognition, KnownFinite };
@@ -37,8 +70,8 @@ enum class WeightCheck { PerRecognition, KnownFinite };
 // It runs on the caller alone. Throws as Recognize does, with the outputs before the
 // faulty neuron written.
 std::int32_t RecognizeImage(const AnnModel& model, const std::uint8_t* image, float* outputs,
-                            std::int32_t& runnerUp,
-                            WeightCheck check = WeightCheck::PerRecognition);
+                            std::int32_t& runnerUp, WeightCheck check = WeightCheck::PerRecognition,
+                            const LaneWeights* arranged = nullptr);
 
 // Whether every pixel weight of every neuron is finite (no infinity, no NaN).
 bool PixelWeightsFinite(const AnnModel& model);

@@ -23,6 +23,10 @@ struct LaneSpan {
     // increasing order, all within the span (the pixels left out must be white).
     const std::uint16_t* listed = nullptr;
     std::int32_t listedCount = 0;
+    // Null: the lanes rearrange the weights themselves. Otherwise (double lanes
+    // only, span from pixel 0) the same weights as RearrangeInLanes left them.
+    const float* rows = nullptr;
+    const std::uint32_t* largest = nullptr;
 };
 
 // Where the lanes stopped: every pixel before `pixel` (and the first `listed`
@@ -68,8 +72,18 @@ struct LaneCounts {
 // `counts` when it is given.
 LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums, LaneCounts* counts = nullptr);
 
+// The double lanes' arrangement of a span's weights (pixels 0 .. end - 1, of
+// `count` neurons), which every recognition of them would otherwise make again:
+// pixel after pixel, LaneRowFloats(count) floats each (the neurons, then 0), and
+// per 64 pixels the largest |w| of each lane as its bits.
+std::int32_t LaneRowFloats(std::int32_t count);
+std::int64_t LaneLargestCount(std::int32_t count, std::int32_t pixels);
+// Where the processor has AVX-512 only. `rows` is aligned to 64 bytes.
+void RearrangeInLanes(const LaneSpan& span, float* rows, std::uint32_t* largest);
+
 // The kernels, one per kind of processor (in their own files, built for it).
 LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, LaneCounts* counts);
 LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, LaneCounts* counts);
+void RearrangeInLanesAvx512(const LaneSpan& span, float* rows, std::uint32_t* largest);
 
 }  // namespace formes

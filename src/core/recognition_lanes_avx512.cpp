@@ -9,4 +9,8 @@ LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, LaneCounts* counts)
     return doubles::Sum(span, sums, counts);
 }
 
+void RearrangeInLanesAvx512(const LaneSpan& span, float* rows, std::uint32_t* largest) {
+    doubles::Rearrange(span, rows, largest);
+}
+
 }  // namespace formes

@@ -395,7 +395,7 @@ struct Lanes {
 
     // The block's steps, then the magnitudes' check of its real lanes.
     template <bool Settled>
-    __attribute__((always_inline)) void SumBlock(const Block& block, const Rows<V>& rows,
+    __attribute__((always_inline)) void SumBlock(const Block& block, const float* rows,
                                                  std::int32_t c0, const __m512d* threshold,
                                                  const __mmask8* real, LaneCounts* counts) {
         const __m512d t0 = s0, t1 = s1, t2 = s2, t3 = s3;
@@ -403,7 +403,7 @@ struct Lanes {
         m0 = m1 = m2 = m3 = none;
         for (std::int32_t i = block.from; i < block.to; ++i) {
             const std::int32_t p = block.Pixel(i);
-            Step<Settled>(block.image[p], rows.row[p - c0], counts);
+            Step<Settled>(block.image[p], rows + std::size_t(p - c0) * (8 * V), counts);
         }
         __mmask8 l0 = _mm512_cmp_pd_mask(m0, threshold[0], _CMP_LT_OQ) & real[0];
         __mmask8 l1 = V > 1 ? _mm512_cmp_pd_mask(m1, threshold[1], _CMP_LT_OQ) & real[1] : 0;
@@ -417,7 +417,7 @@ struct Lanes {
             l1 &= __mmask8(low >> 8);
             l2 &= __mmask8(low >> 16);
             l3 &= __mmask8(low >> 24);
-            const float* r = &rows.row[0][0];
+            const float* r = rows;
             constexpr std::int32_t stride = 8 * V;
             if (l0) s0 = RedoBlock(block, r, stride, c0, t0, s0, l0, counts);
             if (V > 1 && l1) s1 = RedoBlock(block, r + 8, stride, c0, t1, s1, l1, counts);
@@ -429,7 +429,7 @@ struct Lanes {
     // The lanes (8 bits a vector) of the block's steps from t0 .. t3 where some
     // |y| lies below max(|w k| 2^-10, 2^-125): the block again, step by step with
     // each step's own bound, which proves the magnitude where |y| stays above it.
-    static __attribute__((noinline)) std::uint32_t Unproven(const Block& block, const Rows<V>& rows,
+    static __attribute__((noinline)) std::uint32_t Unproven(const Block& block, const float* rows,
                                                             std::int32_t c0, __m512d t0, __m512d t1,
                                                             __m512d t2, __m512d t3) {
         Lanes again;
@@ -439,7 +439,7 @@ struct Lanes {
         const __m512d least = _mm512_set1_pd(0x1p-125);
         for (std::int32_t i = block.from; i < block.to; ++i) {
             const std::int32_t p = block.Pixel(i);
-            const float* row = rows.row[p - c0];
+            const float* row = rows + std::size_t(p - c0) * (8 * V);
             const __m512d k = _mm512_set1_pd(GreyRatios().of[block.image[p]]);
             const __m512d before[4] = {again.s0, again.s1, again.s2, again.s3};
             for (std::int32_t v = 0; v < V; ++v) {
@@ -499,8 +499,16 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
             while (last < span.listedCount && span.listed[last] < c1) ++last;
         // A chunk of white pixels alone is read too: the extended path would meet
         // its infinite or NaN weights (0 x inf is invalid).
-        alignas(64) std::uint32_t largest[8 * V];
-        Transpose<V>(span.weights, span.count, c0, c1, rows, largest);
+        // The weights rearranged already, or now.
+        alignas(64) std::uint32_t transposed[8 * V];
+        const float* chunkRows = &rows.row[0][0];
+        const std::uint32_t* largest = transposed;
+        if (span.rows) {
+            chunkRows = span.rows + std::size_t(c0) * (8 * V);
+            largest = span.largest + std::size_t(c0 / kChunk) * (8 * V);
+        } else {
+            Transpose<V>(span.weights, span.count, c0, c1, rows, transposed);
+        }
         const std::uint32_t bits = *std::max_element(largest, largest + 8 * V);
         if (bits >= 0x7f800000u) break;
         float most;
@@ -520,9 +528,9 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
         for (std::int32_t b0 = from; b0 < to; b0 += kBlock) {
             const Block block{span.image, span.listed, b0, std::min(b0 + kBlock, to)};
             if (lanes.SettleBlackPixels())
-                lanes.template SumBlock<true>(block, rows, c0, threshold, real, counts);
+                lanes.template SumBlock<true>(block, chunkRows, c0, threshold, real, counts);
             else
-                lanes.template SumBlock<false>(block, rows, c0, threshold, real, counts);
+                lanes.template SumBlock<false>(block, chunkRows, c0, threshold, real, counts);
         }
         at = {c1, last};
     }
@@ -530,6 +538,32 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
     lanes.Store(end);
     for (std::int32_t lane = 0; lane < span.count; ++lane) out[lane] = end[lane];
     return at;
+}
+
+// The span's weights rearranged as Run would transpose them, chunk after chunk.
+template <std::int32_t V>
+void RearrangeAll(const LaneSpan& span, float* rows, std::uint32_t* largest) {
+    Rows<V> chunk;
+    for (std::int32_t c0 = 0; c0 < span.end; c0 += kChunk) {
+        const std::int32_t c1 = std::min(c0 + kChunk, span.end);
+        Transpose<V>(span.weights, span.count, c0, c1, chunk,
+                     largest + std::size_t(c0 / kChunk) * (8 * V));
+        std::memcpy(rows + std::size_t(c0) * (8 * V), &chunk.row[0][0],
+                    sizeof(float) * std::size_t(c1 - c0) * (8 * V));
+    }
+}
+
+inline void Rearrange(const LaneSpan& span, float* rows, std::uint32_t* largest) {
+    switch ((span.count + 7) / 8) {
+        case 1:
+            return RearrangeAll<1>(span, rows, largest);
+        case 2:
+            return RearrangeAll<2>(span, rows, largest);
+        case 3:
+            return RearrangeAll<3>(span, rows, largest);
+        default:
+            return RearrangeAll<4>(span, rows, largest);
+    }
 }
 
 inline LaneStop Sum(const LaneSpan& span, float* sums, LaneCounts* counts) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 #include "bitmap_import.h"
@@ -12,6 +13,7 @@
 #include "program_pool.h"
 #include "random_weights.h"
 #include "recognition.h"
+#include "recognition_lanes.h"
 
 namespace formes {
 namespace {
@@ -174,13 +176,14 @@ TEST(RunAutoLearning, ErrorsPropagateWithTheStepsMadeKept) {
 
 // The 8 x 8 digits: ten prototypes and groups of ten samples, learned until every
 // entry passes in a row.
-TEST(RunAutoLearning, LearnsTheDigits) {
+// The digits' prototypes and their first `shapes` shapes, with weights drawn from
+// seed 1; false where the data set is absent.
+bool ImportDigits(AnnModel& model, std::size_t shapeCount) {
     const std::filesystem::path root =
         std::filesystem::path(FORMES_SHARED_DIR) / "datasets" / "digits8x8";
     if (!std::filesystem::is_directory(root / "classes") ||
         !std::filesystem::is_directory(root / "shapes"))
-        GTEST_SKIP() << "digits data set not found under " << root;
-    AnnModel model;
+        return false;
     RandomSource random;
     random.Seed(1);
     auto sorted = [](const std::filesystem::path& dir) {
@@ -191,18 +194,24 @@ TEST(RunAutoLearning, LearnsTheDigits) {
         return paths;
     };
     for (const std::string& path : sorted(root / "classes"))
-        ASSERT_EQ(ImportBitmap(
+        EXPECT_EQ(ImportBitmap(
                       model, ListKind::Classes, path, [] { return 0.1f; }, random)
                       .outcome,
                   ImportOutcome::Imported);
     const std::vector<std::string> shapes = sorted(root / "shapes");
-    // Twenty groups: enough to be realistic, few enough for the rule to be met (over
-    // all 174 groups the set is not separable and a run goes on until stopped).
-    for (std::size_t i = 0; i < 200 && i < shapes.size(); ++i)
-        ASSERT_EQ(ImportBitmap(
+    for (std::size_t i = 0; i < shapeCount && i < shapes.size(); ++i)
+        EXPECT_EQ(ImportBitmap(
                       model, ListKind::Shapes, shapes[i], [] { return 0.1f; }, random)
                       .outcome,
                   ImportOutcome::Imported);
+    return true;
+}
+
+TEST(RunAutoLearning, LearnsTheDigits) {
+    AnnModel model;
+    // Twenty groups: enough to be realistic, few enough for the rule to be met (over
+    // all 174 groups the set is not separable and a run goes on until stopped).
+    if (!ImportDigits(model, 200)) GTEST_SKIP() << "digits data set not found";
     ASSERT_EQ(model.ClassCount, 10);
 
     AutoLearningOptions options;
@@ -221,6 +230,39 @@ TEST(RunAutoLearning, LearnsTheDigits) {
     ASSERT_TRUE(figures);
     EXPECT_GT(figures->runnerUpGapMin, 0.0f);  // nothing misrecognised, no tie
     EXPECT_GT(figures->gapMean.value_or(0), 0.0f);
+}
+
+// A run whose callbacks leave the model alone keeps its weights arranged for the
+// lanes from one learning step to the next: the same steps and weights, bit for
+// bit, as a run that arranges them at every recognition, and as the x87 path.
+TEST(RunAutoLearning, KeepingTheArrangedWeightsChangesNoBit) {
+    AnnModel start;
+    if (!ImportDigits(start, 100)) GTEST_SKIP() << "digits data set not found";
+    AutoLearningOptions options;
+    options.includeShapes = true;
+    struct Run {
+        AnnModel model;
+        AutoLearningResult result;
+    };
+    const auto run = [&](bool mayChangeModel, LaneKind lanes) {
+        SetRecognitionLanes(lanes);
+        Run r{start, {}};
+        AutoLearningCallbacks callbacks = StopAfter(3000);
+        callbacks.mayChangeModel = mayChangeModel;
+        r.result = RunAutoLearning(r.model, options, callbacks, testing::ProgramPool());
+        return r;
+    };
+    const Run kept = run(false, DefaultLaneKind());
+    for (const Run& other : {run(true, DefaultLaneKind()), run(false, LaneKind::None)}) {
+        EXPECT_EQ(other.result.learnings, kept.result.learnings);
+        EXPECT_EQ(other.result.recognitions, kept.result.recognitions);
+        EXPECT_EQ(0, std::memcmp(other.model.Weights.data(), kept.model.Weights.data(),
+                                 kept.model.Weights.size() * sizeof(float)));
+        EXPECT_EQ(other.model.Winner, kept.model.Winner);
+        EXPECT_EQ(other.model.RunnerUp, kept.model.RunnerUp);
+    }
+    EXPECT_GT(kept.result.learnings, 10);
+    SetRecognitionLanes(DefaultLaneKind());
 }
 
 }  // namespace

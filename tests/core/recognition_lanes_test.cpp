@@ -311,30 +311,43 @@ TEST(RecognitionLanes, RecognitionsGiveTheExtendedPathsResults) {
                     std::int32_t winner = -1, runnerUp = 7;
                     std::string fault;
                 };
-                const auto run = [&](LaneKind kind) {
+                // With the weights arranged beforehand (the double lanes), and with
+                // an arrangement of other weights, which the recognition must not take.
+                LaneWeights arranged, other;
+                const auto run = [&](LaneKind kind, int arrangement) {
                     SetRecognitionLanes(kind);
+                    if (arrangement == 1) arranged.Make(model);
+                    if (arrangement == 2)
+                        other.Make(testing::RandomModel(size.classes + 1, size.width, size.height,
+                                                        1, 0.1f, 3));
                     Result r;
                     r.outputs.assign(std::size_t(size.classes), -2.0f);
                     try {
                         r.winner = RecognizeImage(model, model.Image(ListKind::Shapes, i),
-                                                  r.outputs.data(), r.runnerUp);
+                                                  r.outputs.data(), r.runnerUp,
+                                                  WeightCheck::PerRecognition,
+                                                  arrangement == 1   ? &arranged
+                                                  : arrangement == 2 ? &other
+                                                                     : nullptr);
                     } catch (const FloatError& e) {
                         r.fault = e.what();
                     }
                     return r;
                 };
-                const Result plain = run(LaneKind::None);
-                for (const LaneKind kind : kinds) {
-                    const Result lanes = run(kind);
-                    const std::string where =
-                        Name(kind) + " " + std::to_string(size.classes) + "x" +
-                        std::to_string(size.width) + "x" + std::to_string(size.height) +
-                        " variant " + std::to_string(variant) + " shape " + std::to_string(i);
-                    EXPECT_TRUE(SameBits(lanes.outputs, plain.outputs)) << where;
-                    EXPECT_EQ(lanes.winner, plain.winner) << where;
-                    EXPECT_EQ(lanes.runnerUp, plain.runnerUp) << where;
-                    EXPECT_EQ(lanes.fault, plain.fault) << where;
-                }
+                const Result plain = run(LaneKind::None, 0);
+                for (const LaneKind kind : kinds)
+                    for (int arrangement = 0; arrangement < 3; ++arrangement) {
+                        const Result lanes = run(kind, arrangement);
+                        const std::string where =
+                            Name(kind) + " " + std::to_string(size.classes) + "x" +
+                            std::to_string(size.width) + "x" + std::to_string(size.height) +
+                            " variant " + std::to_string(variant) + " shape " + std::to_string(i) +
+                            " arrangement " + std::to_string(arrangement);
+                        EXPECT_TRUE(SameBits(lanes.outputs, plain.outputs)) << where;
+                        EXPECT_EQ(lanes.winner, plain.winner) << where;
+                        EXPECT_EQ(lanes.runnerUp, plain.runnerUp) << where;
+                        EXPECT_EQ(lanes.fault, plain.fault) << where;
+                    }
             }
         }
     SetRecognitionLanes(DefaultLaneKind());
