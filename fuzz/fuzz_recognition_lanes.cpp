@@ -1,7 +1,8 @@
 // The recognition lanes against the plain extended chains on arbitrary weights,
 // images and starting sums: every sum the same bits, no fault flag raised by the
 // lanes. The input's first bytes choose the span (neurons, pixels, whether the
-// white pixels are left out) and how the rest is read: weights as raw float bits,
+// white pixels are left out, whether the weights come arranged beforehand) and
+// how the rest is read: weights as raw float bits,
 // as small steps, or from a table of awkward values; the rest of the input is read
 // round and round to fill the image, the weights and the starting sums.
 // At exit it prints how many pixel steps it compared and how many of them, and of
@@ -115,6 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool starts = mode & 2;
     const int encoding = (mode >> 2) & 3;
     const int greys = (mode >> 4) & 3;
+    const bool arranged = mode & 0x40;  // the weights arranged beforehand (double lanes)
     Bytes bytes(data + 4, size - 4);
 
     std::vector<std::uint8_t> image(static_cast<std::size_t>(pixels));
@@ -147,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const std::vector<float> from(start.begin() + k0, start.begin() + k0 + n);
             formes::ClearFloatFaults();
             const formes::testing::LaneComparison c = formes::testing::CompareLanes(
-                kind, image.data(), some, pixels, from, list ? &listed : nullptr);
+                kind, image.data(), some, pixels, from, list ? &listed : nullptr, arranged);
             // The lanes' own steps raise nothing; the extended chains after a stop may.
             if (c.differing != 0 || (!c.stopped && formes::FloatFaultRaised())) std::abort();
             const std::int64_t steps =

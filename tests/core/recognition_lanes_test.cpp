@@ -141,7 +141,8 @@ TEST(RecognitionLanes, GiveThePlainSumsOverRandomSpans) {
             const bool list = trial % 4 == 1;
             ClearFloatFaults();
             const testing::LaneComparison c =
-                CompareLanes(kind, image.data(), blocks, pixels, start, list ? &listed : nullptr);
+                CompareLanes(kind, image.data(), blocks, pixels, start, list ? &listed : nullptr,
+                             trial % 5 == 2);
             ASSERT_EQ(c.differing, 0) << Name(kind) << " trial " << trial;
             EXPECT_FALSE(FloatFaultRaised()) << Name(kind) << " trial " << trial;
             steps += std::int64_t(count) * (list ? std::int64_t(listed.size()) : pixels);

@@ -36,16 +36,30 @@ struct LaneComparison {
 // Sums the neurons of `blocks` over pixels 0 .. end - 1 of `image` (or the listed
 // `pixels`, all others white) from the sums `start`, in lanes of `kind` and then in
 // extended precision from where the lanes stop, and compares with the plain chains.
+// With `arranged` (the double lanes only), the weights are arranged beforehand,
+// as a loop of many recognitions hands them over.
 inline LaneComparison CompareLanes(LaneKind kind, const std::uint8_t* image,
                                    const std::vector<const float*>& blocks, std::int32_t end,
                                    const std::vector<float>& start,
-                                   const std::vector<std::uint16_t>* pixels = nullptr) {
+                                   const std::vector<std::uint16_t>* pixels = nullptr,
+                                   bool arranged = false) {
     LaneComparison result;
     std::vector<float> sums = start;
     LaneSpan span{image, blocks.data(), std::int32_t(blocks.size()), 0, end};
     if (pixels) {
         span.listed = pixels->data();
         span.listedCount = std::int32_t(pixels->size());
+    }
+    std::vector<float> rows;
+    std::vector<std::uint32_t> largest;
+    if (arranged && kind == LaneKind::Avx512 && end > 0) {
+        rows.resize(std::size_t(LaneRowFloats(span.count)) * std::size_t(end) + 16);
+        largest.resize(std::size_t(LaneLargestCount(span.count, end)));
+        float* at = rows.data();
+        while (reinterpret_cast<std::uintptr_t>(at) % 64 != 0) ++at;
+        RearrangeInLanes(span, at, largest.data());
+        span.rows = at;
+        span.largest = largest.data();
     }
     const LaneStop stop = SumInLanes(kind, span, sums.data(), &result.extended);
     result.stopped = stop.pixel < end;
