@@ -407,8 +407,9 @@ struct Selection {
     float second = 0;
     std::int32_t winner = 0;
 
-    void Offer(std::int32_t k, float sum) {
-        const float o = SigmoidOutput(sum);
+    void Offer(std::int32_t k, float sum) { Take(k, SigmoidOutput(sum)); }
+
+    void Take(std::int32_t k, float o) {
         outputs[k] = o;
         // Quiet comparisons: a NaN output (from NaN weights) is simply never chosen.
         if (std::isgreater(o, best)) {
@@ -429,7 +430,13 @@ struct Selection {
     void OfferRange(const AnnModel& model, const PixelPlan& plan, std::int32_t first,
                     std::int32_t count, const float* sums, bool sound) {
         if (sound) {
-            for (std::int32_t i = 0; i < count; ++i) Offer(first + i, sums[i]);
+            constexpr std::int32_t kAtOnce = 64;
+            float outs[kAtOnce];
+            for (std::int32_t i0 = 0; i0 < count; i0 += kAtOnce) {
+                const std::int32_t n = std::min(kAtOnce, count - i0);
+                SigmoidOutputs(sums + i0, outs, n);
+                for (std::int32_t i = 0; i < n; ++i) Take(first + i0 + i, outs[i]);
+            }
             return;
         }
         for (std::int32_t k = first; k < first + count; ++k) {
@@ -507,18 +514,44 @@ std::int32_t RecognizeInModel(AnnModel& model, ListKind list, std::int32_t index
 
 }  // namespace
 
+namespace {
+
+// The output from an estimate of the sigmoid within 2^-46 of it (relatively), or
+// from the extended sigmoid: when everything within 2^-44 of the estimate rounds to
+// one float, that float is also the extended result's.
+float OutputFrom(double estimate, float sum) {
+    const float low = static_cast<float>(estimate * (1 - 0x1p-44));
+    const float high = static_cast<float>(estimate * (1 + 0x1p-44));
+    if (low == high) return low;
+    return static_cast<float>(Sigmoid(sum));
+}
+
+}  // namespace
+
 float SigmoidOutput(float sum) {
     const double negated = -static_cast<double>(sum);
-    if (std::islessequal(negated, kExponentialLimit)) {
-        // The double computation is within about 2^-50 of the extended one (a few
-        // roundings of 2^-53 each); when everything within 2^-44 of it rounds to one
-        // float, that float is also the extended result's.
-        const double estimate = 1.0 / (1.0 + std::exp(negated));
-        const float low = static_cast<float>(estimate * (1 - 0x1p-44));
-        const float high = static_cast<float>(estimate * (1 + 0x1p-44));
-        if (low == high) return low;
-    }
+    // The double computation is within about 2^-50 of the extended one (a few
+    // roundings of 2^-53 each).
+    if (std::islessequal(negated, kExponentialLimit))
+        return OutputFrom(1.0 / (1.0 + std::exp(negated)), sum);
     return static_cast<float>(Sigmoid(sum));
+}
+
+void SigmoidOutputs(const float* sums, float* outputs, std::int32_t count) {
+    if (RecognitionLanes() != LaneKind::Avx512) {
+        for (std::int32_t i = 0; i < count; ++i) outputs[i] = SigmoidOutput(sums[i]);
+        return;
+    }
+    constexpr std::int32_t kAtOnce = 64;
+    double estimates[kAtOnce];
+    for (std::int32_t first = 0; first < count; first += kAtOnce) {
+        const std::int32_t n = std::min(kAtOnce, count - first);
+        SigmoidEstimatesAvx512(sums + first, estimates, n);
+        for (std::int32_t i = 0; i < n; ++i)
+            outputs[first + i] = std::isnan(estimates[i])
+                                     ? static_cast<float>(Sigmoid(sums[first + i]))
+                                     : OutputFrom(estimates[i], sums[first + i]);
+    }
 }
 
 long double Sigmoid(float x) {

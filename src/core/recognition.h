@@ -18,6 +18,10 @@ long double Sigmoid(float x);
 // the time without the slow extended exponential.
 float SigmoidOutput(float sum);
 
+// SigmoidOutput of each of `count` sums into outputs, the same bits, side by side
+// where the processor has the double lanes.
+void SigmoidOutputs(const float* sums, float* outputs, std::int32_t count);
+
 // A model's pixel weights arranged for the recognition lanes, pixel after pixel,
 // which every recognition of the same weights would otherwise arrange again (the
 // double lanes only: elsewhere it stays empty and changes nothing). It copies the

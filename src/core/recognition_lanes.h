@@ -86,4 +86,9 @@ LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, LaneCounts* counts);
 LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, LaneCounts* counts);
 void RearrangeInLanesAvx512(const LaneSpan& span, float* rows, std::uint32_t* largest);
 
+// 1 / (1 + e^-s) in doubles for each of `count` sums, within 2^-48 of it
+// (relatively), or NaN where e^-s would pass e^709 or s is NaN: the estimates of
+// SigmoidOutput, side by side. AVX-512 only.
+void SigmoidEstimatesAvx512(const float* sums, double* estimates, std::int32_t count);
+
 }  // namespace formes

@@ -13,6 +13,7 @@
 #include "errors.h"
 #include "model_builders.h"
 #include "program_pool.h"
+#include "recognition_lanes.h"
 #include "reference_model.h"
 
 namespace formes {
@@ -60,6 +61,33 @@ TEST(Sigmoid, StoredOutputIsTheExtendedResultRoundedToFloat) {
                        std::bit_cast<std::uint32_t>(float(Sigmoid(x)));
     EXPECT_EQ(differences, 0u);
     EXPECT_TRUE(std::isnan(SigmoidOutput(std::numeric_limits<float>::quiet_NaN())));
+    // The double lanes' estimates lie within 2^-47 of the sigmoid, the bound that
+    // the window of 2^-44 around them needs with room to spare.
+    if (RecognitionLanes() == LaneKind::Avx512) {
+        std::vector<double> estimates(sums.size());
+        SigmoidEstimatesAvx512(sums.data(), estimates.data(), std::int32_t(sums.size()));
+        long double worst = 0;
+        for (std::size_t i = 0; i < sums.size(); ++i) {
+            if (std::isnan(estimates[i])) {
+                EXPECT_FALSE(-double(sums[i]) <= 709.0) << sums[i];
+                continue;
+            }
+            const long double exact = 1.0L / (1.0L + expl(-static_cast<long double>(sums[i])));
+            worst = std::max(worst, std::fabs(estimates[i] - exact) / exact);
+        }
+        EXPECT_LT(worst, 0x1p-47L);
+    }
+    // Side by side (in the double lanes where the processor has them), any count.
+    sums.push_back(std::numeric_limits<float>::quiet_NaN());
+    std::vector<float> outputs(sums.size());
+    for (const std::size_t count : {sums.size(), std::size_t(13), std::size_t(1)}) {
+        SigmoidOutputs(sums.data(), outputs.data(), std::int32_t(count));
+        std::size_t apart = 0;
+        for (std::size_t i = 0; i < count; ++i)
+            apart += std::bit_cast<std::uint32_t>(outputs[i]) !=
+                     std::bit_cast<std::uint32_t>(SigmoidOutput(sums[i]));
+        EXPECT_EQ(apart, 0u) << count;
+    }
 }
 
 // One black pixel and a weight w per neuron: the sum is w rounded through
