@@ -13,6 +13,14 @@ void RearrangeInLanesAvx512(const LaneSpan& span, float* rows, std::uint32_t* la
     doubles::Rearrange(span, rows, largest);
 }
 
+// GCC 12's intrinsics start some results from a self-initialised "undefined"
+// vector, which its own uninitialised-use warning then reports.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#if !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+
 // e^x for x in [-700, 709] within 2^-48.5 of it (relatively), eight at a time:
 // x = k ln 2 + r with k an integer and |r| <= 0.3467, r = (x - k ln2hi) - k ln2lo
 // (ln2hi has 21 significant bits, so k ln2hi is exact for |k| < 2^11 and x - k
@@ -60,5 +68,7 @@ void SigmoidEstimatesAvx512(const float* sums, double* estimates, std::int32_t c
             _mm512_mask_mov_pd(_mm512_set1_pd(__builtin_nan("")), inRange, estimate));
     }
 }
+
+#pragma GCC diagnostic pop
 
 }  // namespace formes
