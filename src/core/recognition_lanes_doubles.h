@@ -519,7 +519,7 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
         __m512d threshold[4];
         for (std::int32_t v = 0; v < V; ++v) {
             const __m512d w = _mm512_cvtps_pd(_mm256_castsi256_ps(
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(largest + 8 * v))));
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(largest + 8 * v))));
             threshold[v] =
                 _mm512_max_pd(_mm512_mul_pd(w, _mm512_set1_pd(0x1p-10)), _mm512_set1_pd(0x1p-125));
         }
