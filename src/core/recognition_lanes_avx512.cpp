@@ -48,11 +48,15 @@ void SigmoidEstimatesAvx512(const float* sums, double* estimates, std::int32_t c
     const __m512d one = _mm512_set1_pd(1.0);
     for (std::int32_t i = 0; i < count; i += 8) {
         const __mmask8 here = count - i >= 8 ? __mmask8(0xff) : __mmask8((1u << (count - i)) - 1);
-        const __m512d x = _mm512_sub_pd(_mm512_setzero_pd(),
-                                        _mm512_cvtps_pd(_mm256_maskz_loadu_ps(here, sums + i)));
-        // Beyond e^709 (or for a NaN) the caller takes the extended sigmoid; those
-        // lanes go on from 0, so that no NaN meets the maximum (which would raise
-        // the invalid operation). Below e^-700, 1 + e^x is 1 in doubles anyway.
+        const __m512d negated = _mm512_sub_pd(
+            _mm512_setzero_pd(), _mm512_cvtps_pd(_mm256_maskz_loadu_ps(here, sums + i)));
+        // Beyond e^709 (or for a NaN) the caller takes the extended sigmoid. A NaN
+        // is made +inf first, told apart by its class (which raises nothing), so
+        // that no comparison meets it: a compiler may take a signalling one, which
+        // would raise the invalid operation. Those lanes go on from 0. Below
+        // e^-700, 1 + e^x is 1 in doubles anyway.
+        const __m512d x = _mm512_mask_mov_pd(negated, _mm512_fpclass_pd_mask(negated, 0x81),
+                                             _mm512_set1_pd(__builtin_inf()));
         const __mmask8 inRange = _mm512_cmp_pd_mask(x, _mm512_set1_pd(709.0), _CMP_LE_OQ);
         const __m512d clamped =
             _mm512_max_pd(_mm512_maskz_mov_pd(inRange, x), _mm512_set1_pd(-700.0));

@@ -499,7 +499,7 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
             while (last < span.listedCount && span.listed[last] < c1) ++last;
         // A chunk of white pixels alone is read too: the extended path would meet
         // its infinite or NaN weights (0 x inf is invalid).
-        // The weights rearranged already, or now.
+        // The chunk's weights: rearranged beforehand, or transposed now.
         alignas(64) std::uint32_t transposed[8 * V];
         const float* chunkRows = &rows.row[0][0];
         const std::uint32_t* largest = transposed;
