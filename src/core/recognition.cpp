@@ -369,7 +369,6 @@ void LaneGroupSums(LaneKind kind, const AnnModel& model, const PixelPlan& plan, 
 // when the arithmetic raised a fault (the flags are this thread's).
 bool RangeSums(const AnnModel& model, const PixelPlan& plan, std::int32_t first, std::int32_t count,
                float* sums) {
-    const std::size_t stride = std::size_t(model.BlockSize());
     const LaneKind lanes = plan.lanes;
     if (lanes != LaneKind::None) {
         // The lanes raise no fault: the flags matter only where extended
@@ -381,13 +380,12 @@ bool RangeSums(const AnnModel& model, const PixelPlan& plan, std::int32_t first,
         return !extended || !FloatFaultRaisedIn(sums[count - 1]);
     }
     ClearFloatFaults();
-    {
-        const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
-        for (std::int32_t g = 0, k = first; g < groups; ++g) {
-            const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
-            Sums(size, plan, model.NeuronBlock(k), stride, sums + (k - first));
-            k += size;
-        }
+    const std::size_t stride = std::size_t(model.BlockSize());
+    const std::int32_t groups = (count + kMaxGroup - 1) / kMaxGroup;
+    for (std::int32_t g = 0, k = first; g < groups; ++g) {
+        const std::int32_t size = count / groups + (g < count % groups ? 1 : 0);
+        Sums(size, plan, model.NeuronBlock(k), stride, sums + (k - first));
+        k += size;
     }
     return !FloatFaultRaisedIn(sums[count - 1]);
 }
@@ -511,10 +509,6 @@ std::int32_t RecognizeInModel(AnnModel& model, ListKind list, std::int32_t index
     model.Winner = RecognizePlanned(model, plan, outputs, model.RunnerUp, pool);
     return model.Winner;
 }
-
-}  // namespace
-
-namespace {
 
 // The output from an estimate of the sigmoid within 2^-46 of it (relatively), or
 // from the extended sigmoid: when everything within 2^-44 of the estimate rounds to

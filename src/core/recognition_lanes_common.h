@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "recognition_lanes.h"
+
 namespace formes {
 namespace {
 
@@ -13,6 +15,14 @@ namespace {
 inline float ExtendedStep(std::int32_t darkness, float w, float s) {
     const long double product = static_cast<long double>(darkness) * w;
     return static_cast<float>(product * (1.0L / 255) + s);
+}
+
+// The end of the span's listed pixels below pixel `end`, from entry `from` on (the
+// count of them all when the span lists none: unused then).
+inline std::int32_t ListedBefore(const LaneSpan& span, std::int32_t from, std::int32_t end) {
+    if (!span.listed) return from;
+    while (from < span.listedCount && span.listed[from] < end) ++from;
+    return from;
 }
 
 // Row j of `r` holds eight pixels of lane j; row i of `out` gets pixel i of the

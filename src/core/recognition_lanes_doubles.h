@@ -74,6 +74,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "recognition_lanes.h"
 #include "recognition_lanes_common.h"
@@ -221,7 +222,8 @@ void Transpose(const float* const* blocks, std::int32_t count, std::int32_t c0, 
     }
 }
 
-// The cold paths, out of line, so that the pixel loop keeps its sums in registers.
+// The slow steps. Those of whole blocks are out of line; a single step's stays in
+// line (measured faster: a call spills every vector register).
 
 // The lanes of `near` take the extended step of pixel grey g from `before`.
 __attribute__((always_inline)) inline __m512d RedoStep(std::int32_t g, const float* row,
@@ -274,8 +276,8 @@ __attribute__((noinline)) __m512d RedoBlock(const Block& block, const float* row
 // otherwise w moved one unit of the 64 bits away from 0, which moves the sum off
 // the tie towards w's side when w's exponent reaches the tie's; otherwise the tie
 // goes to the even float. The other lanes keep `far`.
-__attribute__((always_inline)) inline __m512d SettleBlackHere(__m512d w, __m512d y, __m512d far,
-                                                              __mmask8 near) {
+__attribute__((always_inline)) inline __m512d SettleBlack(__m512d w, __m512d y, __m512d far,
+                                                          __mmask8 near) {
     const __m512i bits = _mm512_castpd_si512(y);
     const __m512i keep = _mm512_set1_epi64(kFloatBits);
     const __m512i nearest =
@@ -302,11 +304,6 @@ __attribute__((always_inline)) inline __m512d SettleBlackHere(__m512d w, __m512d
     result = _mm512_mask_mov_epi64(result, tie, down);
     result = _mm512_mask_mov_epi64(result, tie & tieUp, up);
     return _mm512_castsi512_pd(result);
-}
-
-__attribute__((always_inline)) inline __m512d SettleBlack(__m512d w, __m512d y, __m512d far,
-                                                          __mmask8 near) {
-    return SettleBlackHere(w, y, far, near);
 }
 
 // V vectors of sums, each with the smallest |y| of the block.
@@ -355,10 +352,10 @@ struct Lanes {
         ++blackPixels;
         blackNear += near;
         if constexpr (Settled) {
-            s0 = SettleBlackHere(w0, y0, s0, n0);
-            if constexpr (V > 1) s1 = SettleBlackHere(w1, y1, s1, n1);
-            if constexpr (V > 2) s2 = SettleBlackHere(w2, y2, s2, n2);
-            if constexpr (V > 3) s3 = SettleBlackHere(w3, y3, s3, n3);
+            s0 = SettleBlack(w0, y0, s0, n0);
+            if constexpr (V > 1) s1 = SettleBlack(w1, y1, s1, n1);
+            if constexpr (V > 2) s2 = SettleBlack(w2, y2, s2, n2);
+            if constexpr (V > 3) s3 = SettleBlack(w3, y3, s3, n3);
         } else if (__builtin_expect(near, 0)) {
             if (n0) s0 = SettleBlack(w0, y0, s0, n0);
             if constexpr (V > 1)
@@ -494,9 +491,7 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
     LaneStop at{span.first, 0};
     for (std::int32_t c0 = span.first; c0 < span.end; c0 += kChunk) {
         const std::int32_t c1 = std::min(c0 + kChunk, span.end);
-        std::int32_t last = at.listed;
-        if (span.listed)
-            while (last < span.listedCount && span.listed[last] < c1) ++last;
+        const std::int32_t last = ListedBefore(span, at.listed, c1);
         // A chunk of white pixels alone is read too: the extended path would meet
         // its infinite or NaN weights (0 x inf is invalid).
         // The chunk's weights: rearranged beforehand, or transposed now.
@@ -553,30 +548,27 @@ void RearrangeAll(const LaneSpan& span, float* rows, std::uint32_t* largest) {
     }
 }
 
-inline void Rearrange(const LaneSpan& span, float* rows, std::uint32_t* largest) {
-    switch ((span.count + 7) / 8) {
+// f(V) with V, as a constant, the vectors that `count` lanes take.
+template <typename F>
+decltype(auto) WithVectors(std::int32_t count, F f) {
+    switch ((count + 7) / 8) {
         case 1:
-            return RearrangeAll<1>(span, rows, largest);
+            return f(std::integral_constant<std::int32_t, 1>{});
         case 2:
-            return RearrangeAll<2>(span, rows, largest);
+            return f(std::integral_constant<std::int32_t, 2>{});
         case 3:
-            return RearrangeAll<3>(span, rows, largest);
+            return f(std::integral_constant<std::int32_t, 3>{});
         default:
-            return RearrangeAll<4>(span, rows, largest);
+            return f(std::integral_constant<std::int32_t, 4>{});
     }
 }
 
+inline void Rearrange(const LaneSpan& span, float* rows, std::uint32_t* largest) {
+    WithVectors(span.count, [&](auto v) { RearrangeAll<v()>(span, rows, largest); });
+}
+
 inline LaneStop Sum(const LaneSpan& span, float* sums, LaneCounts* counts) {
-    switch ((span.count + 7) / 8) {
-        case 1:
-            return Run<1>(span, sums, counts);
-        case 2:
-            return Run<2>(span, sums, counts);
-        case 3:
-            return Run<3>(span, sums, counts);
-        default:
-            return Run<4>(span, sums, counts);
-    }
+    return WithVectors(span.count, [&](auto v) { return Run<v()>(span, sums, counts); });
 }
 
 }  // namespace doubles

@@ -289,11 +289,9 @@ struct Kernel {
         LaneStop at{span.first, 0};
         for (std::int32_t c0 = span.first; c0 < span.end; c0 += kChunk) {
             const std::int32_t c1 = std::min(c0 + kChunk, span.end);
-            std::int32_t last = at.listed;
+            const std::int32_t last = ListedBefore(span, at.listed, c1);
             // A chunk of white pixels alone is read too: the extended path would
             // meet its infinite or NaN weights (0 x inf is invalid).
-            if (span.listed)
-                while (last < span.listedCount && span.listed[last] < c1) ++last;
             const std::uint32_t largest = Transpose(blocks, c0, c1, chunk);
             if (largest >= 0x7f800000u || !SumsStayBelow(kernel, largest, c1 - c0)) break;
             const std::uint8_t* image = span.image;
