@@ -34,9 +34,36 @@
 // modulo 2^29, are below 2K = 2^12, that is when bits 12 .. 28 of a are all zero.
 //
 // So a lane's step is taken when bits 12 .. 28 of a are not all zero and |y| >=
-// max(|w k| 2^-10, 2^-125). Where bits 12 .. 28 are all zero on a grey pixel (exact
-// and near ties: ties are frequent where D w / 255 has few bits) that lane takes
-// the extended step at once.
+// max(|w k| 2^-10, 2^-125). Where bits 12 .. 28 are all zero, y lies within K of
+// the midpoint M (the pattern a with its low 29 bits cleared, less 2^28), and a
+// cleared is the float above M in magnitude, a less 2^29 the one below.
+//
+// Grey pixels near a midpoint (ties are frequent where D w / 255 has few bits).
+// Let r = M - s in doubles. M has 25 bits from 2^(e_M - 24) up, s 24 bits from
+// 2^(e_s - 23), so r is exact where e_M - 28 <= e_s <= e_M + 20, or s = 0 (checked;
+// other lanes take the extended step at once). Then N = D w - 255 r by one fused
+// multiply-add (D w and 255 r exact in it, one rounding, which keeps N's sign and
+// zero) has the sign of s + Q - M = (D w - 255 r) / 255.
+// - s + Q within half a float unit of M: |y - (s + Q)| <= 2^-53 (|Q| + |y|) with
+//   |Q| <= |M| + |s| + K units <= 2^21.01 |M|, below 2^-31 |M|, and y lies within
+//   K = 2^-41 |M| of M. So x, s + Q and y lie between the floats next to M.
+// - N not 0 (no tie): |s + Q - M| = |N| / 255, and D w and 255 r are multiples of
+//   G = min(2^(e_w - 23), 2^(e_M - 24), 2^(e_s - 23)). |M - s| >= 2^(e_M - 24)
+//   (M is no float; an s below M's binade, or of the other sign, lies at least
+//   2^(e_M - 1) from it), so |Q| >= 2^(e_M - 25), and e_w >= e_M - 25 as |w| >=
+//   |Q|. And |x - (s + Q)| <= 2^-62.99 |Q| + 2^-64 |x|, below 2^(e_w - 37) and
+//   below 2^(e_M - 61.4) + 2^(e_s - 61.99). Each candidate for G over 255 is
+//   larger: 2^(e_w - 31); 2^(e_M - 32) (e_s <= e_M + 20); 2^(e_s - 31) (e_s >=
+//   e_M - 28). So x lies on N's side of M and rounds to M's neighbour there: in
+//   magnitude the float above where N and M share their sign.
+// - N = 0 (s + Q = M exactly, Q = r): the extended 1/255 is 1/255 (1 + 127 2^-71)
+//   and Q has at most 53 bits, so q = Q(1 + 127 2^-71) rounded to 64 bits is Q
+//   moved one unit of its 64 bits (d = 2^(e_Q - 63)) away from 0 where Q's
+//   mantissa exceeds 128/127 (its 52 fraction bits above those of 128/127 cut,
+//   0x204081020408: 128/127 lies strictly between that and the next), else Q.
+//   Then x = M + d rounded to 64 bits, as for black pixels below: M's neighbour on
+//   Q's side where d is not 0 and e_Q >= e_M, else M itself, whose tie goes to
+//   the even float.
 //
 // The magnitudes are checked once a block of 8 pixels, first against the chunk's
 // bound: each lane's smallest |y| over the block against max(W 2^-10, 2^-125), W
@@ -47,7 +74,7 @@
 // sums and their signs are therefore always the extended step's own.
 //
 // A black pixel (D = 255, k = 1, y = s + w) near a midpoint is settled in the
-// lanes. There y = s + w exactly: were s + w not a double, one of s and w would lie
+// lanes, more cheaply. There y = s + w exactly: were s + w not a double, one of s and w would lie
 // below 2^-28 of the other and L within 2^24 of 0 or of 2^29. The extended product
 // is q = w + d with d = 0 when w's mantissa is below 128/127 (fraction bits up to
 // 0x10204, checked over every float mantissa) and otherwise d = 2^(e_w - 63) with
@@ -102,6 +129,13 @@ constexpr std::int32_t kBlock = 8;
 constexpr std::int64_t kRoundUp = (std::int64_t(1) << 28) + (std::int64_t(1) << 11);
 constexpr std::int64_t kFloatBits = ~((std::int64_t(1) << 29) - 1);
 constexpr std::int64_t kTested = ((std::int64_t(1) << 29) - 1) & ~((std::int64_t(1) << 12) - 1);
+
+// A grey tie is settled in the lanes where s's exponent lies within these of M's
+// (M - s is then a double), and nudged where Q's fraction bits exceed those of
+// 128/127 cut to 52 bits.
+constexpr std::int64_t kExactBelow = 28;
+constexpr std::int64_t kExactAbove = 20;
+constexpr std::int64_t kNudgedAbove = 0x0000204081020408;
 
 // D / 255 rounded to a double, per grey level g (D = 255 - g).
 struct Ratios {
@@ -306,6 +340,65 @@ __attribute__((always_inline)) inline __m512d SettleBlack(__m512d w, __m512d y, 
     return _mm512_castsi512_pd(result);
 }
 
+// A grey pixel's lanes near a midpoint (`near`, whose `rounded` sums are the float
+// above the midpoint in magnitude, as near lanes round), settled exactly where the
+// sum before the step (`before`) gives M - s exactly; the other near lanes come
+// back in `unsettled`, the lanes off `near` keep `rounded`. The side of M that
+// s + Q lies on is the sign of D w - 255 (M - s), formed by one fused multiply-add
+// (the product exact, one rounding, which keeps the sign and zero). Off M that is
+// the side x rounds to; on M the extended product nudges the tie (Q = M - s
+// exactly) towards Q's side where Q's mantissa exceeds 128/127 and Q's exponent
+// reaches M's, else the tie goes to the even float.
+__attribute__((always_inline)) inline __m512d SettleGrey(std::int32_t g, const float* row,
+                                                         __m512d before, __m512d rounded,
+                                                         __mmask8 near, __mmask8& unsettled) {
+    const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffff);
+    const __m512i up = _mm512_castpd_si512(rounded);
+    const __m512i middle = _mm512_sub_epi64(up, _mm512_set1_epi64(std::int64_t(1) << 28));
+    const __m512i down = _mm512_sub_epi64(up, _mm512_set1_epi64(std::int64_t(1) << 29));
+    const __m512d w = _mm512_cvtps_pd(_mm256_load_ps(row));
+    const __m512d r = _mm512_sub_pd(_mm512_castsi512_pd(middle), before);
+    const __m512d num =
+        _mm512_fnmadd_pd(_mm512_set1_pd(255), r, _mm512_mul_pd(_mm512_set1_pd(255 - g), w));
+    const __m512i eS =
+        _mm512_srli_epi64(_mm512_and_si512(_mm512_castpd_si512(before), magnitude), 52);
+    const __m512i eM = _mm512_srli_epi64(_mm512_and_si512(middle, magnitude), 52);
+    const __m512i eR = _mm512_srli_epi64(_mm512_and_si512(_mm512_castpd_si512(r), magnitude), 52);
+    const __mmask8 exact =
+        (_mm512_cmpge_epi64_mask(_mm512_add_epi64(eS, _mm512_set1_epi64(kExactBelow)), eM) &
+         _mm512_cmple_epi64_mask(eS, _mm512_add_epi64(eM, _mm512_set1_epi64(kExactAbove)))) |
+        _mm512_cmpeq_epi64_mask(eS, _mm512_setzero_si512());
+    const __mmask8 settled = near & exact;
+    unsettled = near & ~exact;
+    const __m512i numBits = _mm512_castpd_si512(num);
+    const __mmask8 tie =
+        _mm512_cmpeq_epi64_mask(_mm512_and_si512(numBits, magnitude), _mm512_setzero_si512());
+    const __m512i signBit = _mm512_set1_epi64(INT64_MIN);
+    const __mmask8 numWithM = _mm512_testn_epi64_mask(_mm512_xor_si512(numBits, middle), signBit);
+    const __m512i rBits = _mm512_castpd_si512(r);
+    const __mmask8 nudged =
+        _mm512_cmpgt_epu64_mask(_mm512_and_si512(rBits, _mm512_set1_epi64(0x000fffffffffffff)),
+                                _mm512_set1_epi64(kNudgedAbove)) &
+        _mm512_cmpge_epu64_mask(eR, eM);
+    const __mmask8 rWithM = _mm512_testn_epi64_mask(_mm512_xor_si512(rBits, middle), signBit);
+    const __mmask8 oddDown = _mm512_test_epi64_mask(down, _mm512_set1_epi64(std::int64_t(1) << 29));
+    const __mmask8 goesUp = (~tie & numWithM) | (tie & nudged & rWithM) | (tie & ~nudged & oddDown);
+    return _mm512_castsi512_pd(_mm512_mask_mov_epi64(up, settled & ~goesUp, down));
+}
+
+// A grey pixel's step of the lanes of `near` in one vector: settled in the lanes
+// where SettleGrey can, else in extended precision (`extended` then set). Out of
+// line: the step loop's code stays small, and near lanes are rare.
+__attribute__((noinline)) __m512d NearStep(std::int32_t g, const float* row, __m512d before,
+                                           __m512d sums, __mmask8 near, bool& extended,
+                                           LaneCounts* counts) {
+    __mmask8 left = 0;
+    sums = SettleGrey(g, row, before, sums, near, left);
+    if (left == 0) return sums;
+    extended = true;
+    return RedoStep(g, row, before, sums, left, counts);
+}
+
 // V vectors of sums, each with the smallest |y| of the block.
 template <std::int32_t V>
 struct Lanes {
@@ -382,11 +475,12 @@ struct Lanes {
         if constexpr (V > 2) s2 = Lane(row + 16, k, s2, m2, n2);
         if constexpr (V > 3) s3 = Lane(row + 24, k, s3, m3, n3);
         if (__builtin_expect((n0 | n1 | n2 | n3) != 0, 0)) {
-            if (counts) ++counts->groups;
-            if (n0) s0 = RedoStep(g, row, b0, s0, n0, counts);
-            if (V > 1 && n1) s1 = RedoStep(g, row + 8, b1, s1, n1, counts);
-            if (V > 2 && n2) s2 = RedoStep(g, row + 16, b2, s2, n2, counts);
-            if (V > 3 && n3) s3 = RedoStep(g, row + 24, b3, s3, n3, counts);
+            bool extended = false;
+            if (n0) s0 = NearStep(g, row, b0, s0, n0, extended, counts);
+            if (V > 1 && n1) s1 = NearStep(g, row + 8, b1, s1, n1, extended, counts);
+            if (V > 2 && n2) s2 = NearStep(g, row + 16, b2, s2, n2, extended, counts);
+            if (V > 3 && n3) s3 = NearStep(g, row + 24, b3, s3, n3, extended, counts);
+            if (counts && extended) ++counts->groups;
         }
     }
 
@@ -398,9 +492,17 @@ struct Lanes {
         const __m512d t0 = s0, t1 = s1, t2 = s2, t3 = s3;
         const __m512d none = _mm512_set1_pd(0x1p1000);
         m0 = m1 = m2 = m3 = none;
-        for (std::int32_t i = block.from; i < block.to; ++i) {
-            const std::int32_t p = block.Pixel(i);
-            Step<Settled>(block.image[p], rows + std::size_t(p - c0) * (8 * V), counts);
+        if (!block.listed && block.to - block.from == kBlock) {
+            // Unrolled: a loop of eight would miss its exit's prediction every block.
+            const float* row = rows + std::size_t(block.from - c0) * (8 * V);
+#pragma GCC unroll 8
+            for (std::int32_t i = 0; i < kBlock; ++i)
+                Step<Settled>(block.image[block.from + i], row + i * (8 * V), counts);
+        } else {
+            for (std::int32_t i = block.from; i < block.to; ++i) {
+                const std::int32_t p = block.Pixel(i);
+                Step<Settled>(block.image[p], rows + std::size_t(p - c0) * (8 * V), counts);
+            }
         }
         __mmask8 l0 = _mm512_cmp_pd_mask(m0, threshold[0], _CMP_LT_OQ) & real[0];
         __mmask8 l1 = V > 1 ? _mm512_cmp_pd_mask(m1, threshold[1], _CMP_LT_OQ) & real[1] : 0;

@@ -254,6 +254,64 @@ TEST(RecognitionLanes, SettleRunsOfBlackTiesInTheLanes) {
     }
 }
 
+// Runs of grey pixels where every step lies on a tie or within a few units of the
+// 64 bits of one: each weight takes the sum a few float units on, to a midpoint of
+// its binade or the ones beside, of either sign. Where the darkness is a divisor
+// of 255 times a power of two the weight is exact (Q = M - s, an exact tie), else
+// it is the nearest float (a near tie on either side). All settled in the double
+// lanes, as the extended step.
+TEST(RecognitionLanes, SettleRunsOfGreyTiesInTheLanes) {
+    const std::vector<LaneKind> kinds = KindsHere();
+    if (kinds.empty()) GTEST_SKIP() << "no lanes on this processor";
+    // D = d 2^j with d dividing 255: D w / 255 = w / ((255 / d) 2^j).
+    const std::uint8_t exactDarkness[] = {1,  2,   3,   5,   6,   10,  12,  15, 17,
+                                          20, 30,  34,  48,  51,  60,  64,  68, 85,
+                                          96, 102, 120, 128, 136, 170, 192, 204};
+    for (const LaneKind kind : kinds) {
+        Draws draws(43);
+        std::int64_t steps = 0, extended = 0;
+        for (int trial = 0; trial < 60; ++trial) {
+            const std::int32_t count = 1 + std::int32_t(draws.Below(LaneGroupNeurons(kind)));
+            const std::int32_t pixels = 64 + std::int32_t(draws.Below(200));
+            std::vector<std::uint8_t> image(static_cast<std::size_t>(pixels));
+            for (auto& g : image)
+                g = std::uint8_t(
+                    255 - (draws.Below(4) ? exactDarkness[draws.Below(26)] : 1 + draws.Below(254)));
+            image[0] = 0;
+            std::vector<std::vector<float>> weights(static_cast<std::size_t>(count));
+            std::vector<const float*> blocks;
+            for (auto& block : weights) {
+                float s = (draws.Below(2) ? 1.0f : -1.0f) * (0.5f + std::fabs(draws.Uniform()));
+                block.push_back(s);  // the first pixel, black, carries s into the sum
+                for (std::int32_t p = 1; p < pixels; ++p) {
+                    const int e = std::ilogb(s);
+                    const double gap = std::ldexp(1.0, e - 23 + int(draws.Below(3)) - 1);
+                    const double midpoint =
+                        (std::floor(double(s) / gap) + double(draws.Below(17)) - 8 + 0.5) * gap;
+                    const int darkness = 255 - image[std::size_t(p)];
+                    const float w = float((midpoint - double(s)) * 255 / darkness);
+                    block.push_back(w);
+                    s = testing::ExtendedChain(image.data(), block.data(), p, p + 1, s, nullptr);
+                    if (!(std::fabs(s) > 0.25f && std::fabs(s) < 4.0f)) s = 1.0f + s * 0.0f;
+                }
+                blocks.push_back(block.data());
+            }
+            const std::vector<float> start(static_cast<std::size_t>(count), 0.0f);
+            ClearFloatFaults();
+            const testing::LaneComparison c =
+                CompareLanes(kind, image.data(), blocks, pixels, start);
+            ASSERT_EQ(c.differing, 0) << Name(kind) << " trial " << trial;
+            EXPECT_FALSE(FloatFaultRaised()) << Name(kind) << " trial " << trial;
+            steps += std::int64_t(count) * pixels;
+            extended += c.extended.lanes + c.extended.blockSteps;
+        }
+        if (kind == LaneKind::Avx512)
+            EXPECT_EQ(extended, 0);
+        else
+            EXPECT_GT(extended, steps / 10) << "the float lanes take ties in extended precision";
+    }
+}
+
 // Infinite, NaN and huge weights stop the lanes before the block that holds them;
 // the lanes themselves raise no fault.
 TEST(RecognitionLanes, StopBeforeNonFiniteWeightsAndOverflow) {
