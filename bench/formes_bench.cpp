@@ -140,7 +140,6 @@ void AutoRun(benchmark::State& state, const AnnModel& start, std::int64_t maxSte
     AutoLearningCallbacks callbacks;
     callbacks.beforeStep = [maxSteps](std::int64_t step) { return step >= maxSteps; };
     callbacks.continuity = [] { return Continuity{}; };
-    callbacks.mayChangeModel = false;
     std::int64_t steps = 0;
     for (auto _ : state) {
         AnnModel model = start;

@@ -143,7 +143,6 @@ void RunAuto(Session& session, const CliOptions& options, std::ostream& out) {
         ++learnings;  // read once at the start of every learning step
         return session.ContinuityOption();
     };
-    callbacks.mayChangeModel = false;
     const AutoLearningResult result = RunAutoLearning(model, run, callbacks, session.Pool());
     progress.Finish();
     const EvaluationTexts evaluation = session.EvaluateTexts();

@@ -109,7 +109,6 @@ class Sweep {
         AutoLearningCallbacks callbacks;
         callbacks.beforeStep = [&](std::int64_t step) { return maxSteps && step >= *maxSteps; };
         callbacks.continuity = [&fields] { return fields.ContinuityOption(); };
-        callbacks.mayChangeModel = false;
         const AutoLearningResult result =
             RunAutoLearning(copy, fields.AutoOptions(copy), callbacks, steps);
         const auto figures = Evaluate(copy, fields.ShapesTakePart(copy), steps);

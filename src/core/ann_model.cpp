@@ -51,7 +51,7 @@ void RemoveClass(AnnModel& model, std::int32_t k) {
     const std::size_t block = std::size_t(model.BlockSize());
     // The later classes move down one place, each with its image, weights and output.
     CloseGap(model.ClassImages, pixels, k, model.ClassCount);
-    CloseGap(model.Weights, block, k, model.ClassCount);
+    CloseGap(model.Weights.Change(), block, k, model.ClassCount);
     --model.ClassCount;
     model.ClassImages.resize(std::size_t(model.ClassCount) * pixels);
     model.Weights.resize(std::size_t(model.ClassCount) * block);

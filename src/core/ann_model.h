@@ -9,6 +9,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "weight_matrix.h"
+
 namespace formes {
 
 // Images of ShapeHeight rows by ShapeWidth columns, one after another, row-major
@@ -30,7 +32,7 @@ struct AnnModel {
     // ClassCount neuron blocks of W * H + 1 floats: the pixel weights in the images'
     // order, then the neuron's Output at the latest recognition (or load).
     // A freshly added neuron's Output is 0 until its first recognition.
-    std::vector<float> Weights;
+    WeightMatrix Weights;
     std::int32_t Winner = 0;
     std::int32_t RunnerUp = 0;
 
@@ -41,7 +43,9 @@ struct AnnModel {
     const float* NeuronBlock(std::int32_t k) const {
         return Weights.data() + std::size_t(k) * BlockSize();
     }
-    float& Output(std::int32_t k) { return NeuronBlock(k)[PixelCount()]; }
+    float& Output(std::int32_t k) {
+        return Weights.Unarranged(std::size_t(k) * BlockSize() + PixelCount());
+    }
     float Output(std::int32_t k) const { return NeuronBlock(k)[PixelCount()]; }
 
     ImageStore& Store(ListKind list) {

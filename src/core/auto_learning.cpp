@@ -33,10 +33,6 @@ AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& o
     ListKind list = ListKind::Classes;
     std::int32_t j = 0;
     std::int64_t run = 0;
-    // The weights arranged for the lanes, made again after every change of them.
-    LaneWeights arranged;
-    bool arrangedNow = false;
-    const bool keepArranged = !callbacks.mayChangeModel;
     while (run < target) {
         const bool stopRequested =
             callbacks.beforeStep && callbacks.beforeStep(result.recognitions + 1);
@@ -48,18 +44,13 @@ AutoLearningResult RunAutoLearning(AnnModel& model, const AutoLearningOptions& o
         }
 
         ++result.recognitions;
-        if (keepArranged && !arrangedNow) {
-            arranged.Make(model);
-            arrangedNow = true;
-        }
-        const std::int32_t winner =
-            Recognize(model, list, j, pool, keepArranged ? &arranged : nullptr);
+        // Between learning steps the model keeps its weights arranged for the lanes.
+        const std::int32_t winner = Recognize(model, list, j, pool);
         const std::int32_t expected = ExpectedClass(j, model.ClassCount);
         const bool passed = Passes(model, options, winner, expected);
         if (!passed) {
             const Continuity continuity =
                 callbacks.continuity ? callbacks.continuity() : Continuity{};
-            arrangedNow = false;
             LearnStep(model, list, j, expected, continuity, pool);
             ++result.learnings;
             run = 0;

@@ -35,10 +35,6 @@ struct AutoLearningCallbacks {
     // The continuity option, read at the start of every learning step; may throw
     // (the field is read afresh each time).
     std::function<Continuity()> continuity;
-    // Whether the callbacks may change the model (the window's let the user act
-    // while the run goes on). Where they do not, the run keeps its weights
-    // arranged for the recognition lanes from one learning step to the next.
-    bool mayChangeModel = true;
 };
 
 struct AutoLearningResult {

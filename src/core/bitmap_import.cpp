@@ -107,8 +107,8 @@ ImportResult AddGreyPicture(AnnModel& model, ListKind list, const GreyPicture& p
         GrowCapacity(store, images * pixels, RoomFor(store, images, comingAfter, pixels));
         if (isClass) {
             const std::size_t block = std::size_t(model.BlockSize());
-            GrowCapacity(model.Weights, images * block,
-                         RoomFor(model.Weights, images, comingAfter, block));
+            GrowCapacity(model.Weights.Change(), images * block,
+                         RoomFor(model.Weights.Values(), images, comingAfter, block));
         }
     } catch (const std::bad_alloc&) {
         throw PlatformError(path + " : mémoire insuffisante");

@@ -114,7 +114,6 @@ FoldResult RunFold(const AnnModel& model, const FoldRunOptions& options, std::ui
         return result.cancelled || (options.maxSteps && step >= *options.maxSteps);
     };
     callbacks.continuity = options.continuity;
-    callbacks.mayChangeModel = false;
     result.run = RunAutoLearning(train, run, callbacks, pool);
     if (result.cancelled) return result;
     // The automatic run ends with its evaluation, which leaves its recognition behind.

@@ -5,6 +5,8 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 #include "bitmap_import.h"
 #include "fp_status.h"
@@ -566,7 +568,24 @@ long double Sigmoid(float x) {
 
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool,
                        const LaneWeights* arranged) {
-    return RecognizeInModel(model, list, index, pool, arranged);
+    return RecognizeInModel(model, list, index, pool, arranged ? arranged : KeptArrangement(model));
+}
+
+const LaneWeights* KeptArrangement(AnnModel& model) {
+    if (RecognitionLanes() != LaneKind::Avx512 || model.ClassCount == 0) return nullptr;
+    if (const LaneWeights* kept = model.Weights.Arranged()) return kept;
+    // The first recognition of these weights arranges them chunk by chunk, which
+    // stays in the first-level cache; the copy is made for the second, where the
+    // weights were not changed in between (as between learning steps).
+    if (!model.Weights.MetBefore()) return nullptr;
+    try {
+        auto made = std::make_shared<LaneWeights>();
+        made->Make(std::as_const(model));
+        model.Weights.KeepArranged(made);
+        return made.get();
+    } catch (const std::bad_alloc&) {
+        return nullptr;  // the recognition arranges its chunks itself, as without a copy
+    }
 }
 
 void LaneWeights::Make(const AnnModel& model) {

@@ -61,9 +61,16 @@ class LaneWeights {
 // and one pixel at a time.
 // Throws FloatError on overflow, division by zero or an invalid operation in a sum;
 // the neurons before the faulty one keep their new outputs, Winner is not written.
-// With `arranged`, the weights arranged there are read where it holds the neurons.
+// With `arranged`, the weights arranged there are read where it holds the neurons,
+// else those kept in the model (KeptArrangement).
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool,
                        const LaneWeights* arranged = nullptr);
+
+// The model's pixel weights as kept arranged in it (Weights.Arranged()), made now
+// where a recognition has already met the same weights without them; null where
+// the lanes take no arrangement or memory is short. Recognize takes it unless it is
+// given one.
+const LaneWeights* KeptArrangement(AnnModel& model);
 
 // Whether the pixel weights are already known to be finite (and need no check).
 enum class WeightCheck { PerRecognition, KnownFinite };

@@ -40,7 +40,6 @@ bool RunOne(const AnnModel& base, AnnModel& model, const RepeatedRunsOptions& op
         return cancelled || (options.maxSteps && step >= *options.maxSteps);
     };
     run.continuity = callbacks.continuity;
-    run.mayChangeModel = false;
     done.result = RunAutoLearning(model, options.run, run, steps);
     if (cancelled) return false;
     done.evaluation = Evaluate(model, options.includeShapesInEvaluation, steps);

@@ -65,7 +65,6 @@ std::optional<std::vector<RunPoint>> ReplayRunPoints(const AnnModel& start, cons
         if (learned >= run.continuities.size()) throw Diverged{};
         return run.continuities[learned++];
     };
-    callbacks.mayChangeModel = false;
 
     AutoLearningResult result;
     try {

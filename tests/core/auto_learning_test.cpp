@@ -232,10 +232,10 @@ TEST(RunAutoLearning, LearnsTheDigits) {
     EXPECT_GT(figures->gapMean.value_or(0), 0.0f);
 }
 
-// A run whose callbacks leave the model alone keeps its weights arranged for the
-// lanes from one learning step to the next: the same steps and weights, bit for
-// bit, as a run that arranges them at every recognition, and as the x87 path.
-TEST(RunAutoLearning, KeepingTheArrangedWeightsChangesNoBit) {
+// Between learning steps the model keeps its weights arranged for the lanes; a
+// callback that changes weights during the run (as the window's user may) makes
+// it forget them. Either way the run takes the x87 path's steps, bit for bit.
+TEST(RunAutoLearning, TheKeptArrangementChangesNoBit) {
     AnnModel start;
     if (!ImportDigits(start, 100)) GTEST_SKIP() << "digits data set not found";
     AutoLearningOptions options;
@@ -244,24 +244,32 @@ TEST(RunAutoLearning, KeepingTheArrangedWeightsChangesNoBit) {
         AnnModel model;
         AutoLearningResult result;
     };
-    const auto run = [&](bool mayChangeModel, LaneKind lanes) {
+    const auto run = [&](bool changing, LaneKind lanes) {
         SetRecognitionLanes(lanes);
         Run r{start, {}};
         AutoLearningCallbacks callbacks = StopAfter(3000);
-        callbacks.mayChangeModel = mayChangeModel;
+        if (changing)
+            callbacks.beforeStep = [&r](std::int64_t step) {
+                // Every 97 steps, as a user drawing into a neuron between two steps.
+                if (step % 97 == 0)
+                    r.model.NeuronBlock(std::int32_t(step % r.model.ClassCount))[step % 64] = 0.5f;
+                return step >= 3000;
+            };
         r.result = RunAutoLearning(r.model, options, callbacks, testing::ProgramPool());
         return r;
     };
-    const Run kept = run(false, DefaultLaneKind());
-    for (const Run& other : {run(true, DefaultLaneKind()), run(false, LaneKind::None)}) {
-        EXPECT_EQ(other.result.learnings, kept.result.learnings);
-        EXPECT_EQ(other.result.recognitions, kept.result.recognitions);
-        EXPECT_EQ(0, std::memcmp(other.model.Weights.data(), kept.model.Weights.data(),
-                                 kept.model.Weights.size() * sizeof(float)));
-        EXPECT_EQ(other.model.Winner, kept.model.Winner);
-        EXPECT_EQ(other.model.RunnerUp, kept.model.RunnerUp);
+    for (const bool changing : {false, true}) {
+        const Run lanes = run(changing, DefaultLaneKind());
+        const Run x87 = run(changing, LaneKind::None);
+        EXPECT_EQ(lanes.result.learnings, x87.result.learnings) << changing;
+        EXPECT_EQ(lanes.result.recognitions, x87.result.recognitions) << changing;
+        EXPECT_EQ(0, std::memcmp(lanes.model.Weights.data(), x87.model.Weights.data(),
+                                 x87.model.Weights.size() * sizeof(float)))
+            << changing;
+        EXPECT_EQ(lanes.model.Winner, x87.model.Winner) << changing;
+        EXPECT_EQ(lanes.model.RunnerUp, x87.model.RunnerUp) << changing;
+        EXPECT_GT(lanes.result.learnings, 10);
     }
-    EXPECT_GT(kept.result.learnings, 10);
     SetRecognitionLanes(DefaultLaneKind());
 }
 
