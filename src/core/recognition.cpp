@@ -354,8 +354,7 @@ void LaneGroupSums(LaneKind kind, const AnnModel& model, const PixelPlan& plan, 
     }
     if (plan.arranged && kind == LaneKind::Avx512)
         if (const LaneWeights::Group* group = plan.arranged->Find(model, first, count)) {
-            span.rows = plan.arranged->Rows(*group);
-            span.largest = plan.arranged->Largest(*group);
+            plan.arranged->Into(*group, span);
         }
     const LaneStop stop = SumInLanes(kind, span, sums);
     if (stop.pixel >= plan.pixels) return;
@@ -578,6 +577,11 @@ const LaneWeights* KeptArrangement(AnnModel& model) {
     // stays in the first-level cache; the copy is made for the second, where the
     // weights were not changed in between (as between learning steps).
     if (!model.Weights.MetBefore()) return nullptr;
+    // Beyond this the copy would hold more memory than it saves time for.
+    constexpr double kMostKeptBytes = 256.0 * 1024 * 1024;
+    if (double(LaneRowWidth(model.ClassCount)) * model.PixelCount() * sizeof(double) >
+        kMostKeptBytes)
+        return nullptr;
     try {
         auto made = std::make_shared<LaneWeights>();
         made->Make(std::as_const(model));
@@ -588,36 +592,68 @@ const LaneWeights* KeptArrangement(AnnModel& model) {
     }
 }
 
+namespace {
+
+// `count` elements of `storage` from an address aligned to 64 bytes.
+template <typename T>
+T* Aligned(std::vector<T>& storage, std::size_t count) {
+    storage.resize(count + 64 / sizeof(T));
+    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage.data());
+    return storage.data() + ((64 - at % 64) % 64) / sizeof(T);
+}
+
+}  // namespace
+
 void LaneWeights::Make(const AnnModel& model) {
     classes_ = model.ClassCount;
     pixels_ = model.PixelCount();
     groups_.clear();
     rows_ = nullptr;
+    wideRows_ = nullptr;
     if (RecognitionLanes() != LaneKind::Avx512 || classes_ == 0 || pixels_ == 0) return;
     std::size_t rows = 0, largest = 0;
     for (std::int32_t first = 0; first < classes_; first += kNeuronsAtOnce)
         ForEachLaneGroup(LaneKind::Avx512, first, std::min(kNeuronsAtOnce, classes_ - first),
                          [&](std::int32_t k, std::int32_t size) {
                              groups_.push_back(Group{k, size, rows, largest});
-                             rows += std::size_t(LaneRowFloats(size)) * std::size_t(pixels_);
+                             rows += std::size_t(LaneRowWidth(size)) * std::size_t(pixels_);
                              largest += std::size_t(LaneLargestCount(size, pixels_));
                          });
-    storage_.resize(rows + 16);
+    // Rows of doubles spare the steps a conversion while they stay in the
+    // second-level cache; beyond it, reading twice the bytes costs more.
+    constexpr std::size_t kMostWideBytes = std::size_t(256) << 10;
+    const bool wide = rows * sizeof(double) <= kMostWideBytes;
+    storage_.clear();
+    wideStorage_.clear();
+    if (wide)
+        rows_ = nullptr, wideRows_ = Aligned(wideStorage_, rows);
+    else
+        rows_ = Aligned(storage_, rows), wideRows_ = nullptr;
     largest_.resize(largest);
-    const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage_.data());
-    rows_ = storage_.data() + ((64 - at % 64) % 64) / sizeof(float);
     for (const Group& group : groups_) {
         const float* blocks[kMaxLaneNeurons];
         for (std::int32_t i = 0; i < group.count; ++i)
             blocks[i] = model.NeuronBlock(group.first + i);
         const LaneSpan span{nullptr, blocks, group.count, 0, pixels_};
-        RearrangeInLanes(span, rows_ + group.rows, largest_.data() + group.largest);
+        if (wide)
+            RearrangeInLanes(span, wideRows_ + group.rows, largest_.data() + group.largest);
+        else
+            RearrangeInLanes(span, rows_ + group.rows, largest_.data() + group.largest);
     }
+}
+
+void LaneWeights::Into(const Group& group, LaneSpan& span) const {
+    if (wideRows_)
+        span.wideRows = wideRows_ + group.rows;
+    else
+        span.rows = rows_ + group.rows;
+    span.largest = largest_.data() + group.largest;
 }
 
 const LaneWeights::Group* LaneWeights::Find(const AnnModel& model, std::int32_t first,
                                             std::int32_t count) const {
-    if (rows_ == nullptr || model.ClassCount != classes_ || model.PixelCount() != pixels_)
+    if ((rows_ == nullptr && wideRows_ == nullptr) || model.ClassCount != classes_ ||
+        model.PixelCount() != pixels_)
         return nullptr;
     for (const Group& group : groups_)
         if (group.first == first && group.count == count) return &group;

@@ -10,6 +10,8 @@
 
 namespace formes {
 
+struct LaneSpan;
+
 // 1 / (1 + e^-x) in extended precision, unrounded. The exponential's overflow
 // (x below about -709.78) is not an error: it counts as infinity and gives 0.
 long double Sigmoid(float x);
@@ -38,16 +40,18 @@ class LaneWeights {
     };
     // The arrangement of neurons first .. first + count - 1, or null.
     const Group* Find(const AnnModel& model, std::int32_t first, std::int32_t count) const;
-    const float* Rows(const Group& group) const { return rows_ + group.rows; }
-    const std::uint32_t* Largest(const Group& group) const {
-        return largest_.data() + group.largest;
-    }
+    // The group's rows into the span (as floats or as doubles) with its maxima.
+    void Into(const Group& group, LaneSpan& span) const;
 
   private:
     std::int32_t classes_ = -1, pixels_ = -1;
     std::vector<Group> groups_;
-    std::vector<float> storage_;  // rows_ lies in it, aligned to 64 bytes
+    // The rows lie in one of these, aligned to 64 bytes: doubles where they all
+    // stay in the second-level cache, floats beyond.
+    std::vector<float> storage_;
+    std::vector<double> wideStorage_;
     float* rows_ = nullptr;
+    double* wideRows_ = nullptr;
     std::vector<std::uint32_t> largest_;
 };
 
@@ -68,8 +72,8 @@ std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, Worke
 
 // The model's pixel weights as kept arranged in it (Weights.Arranged()), made now
 // where a recognition has already met the same weights without them; null where
-// the lanes take no arrangement or memory is short. Recognize takes it unless it is
-// given one.
+// the lanes take no arrangement, it would pass 256 MiB or memory is short.
+// Recognize takes it unless it is given one.
 const LaneWeights* KeptArrangement(AnnModel& model);
 
 // Whether the pixel weights are already known to be finite (and need no check).

@@ -53,13 +53,17 @@ std::int32_t LaneGroupNeurons(LaneKind kind) {
     return kind == LaneKind::Avx512 ? 32 : kind == LaneKind::Avx2 ? 16 : 1;
 }
 
-std::int32_t LaneRowFloats(std::int32_t count) { return 8 * ((count + 7) / 8); }
+std::int32_t LaneRowWidth(std::int32_t count) { return 8 * ((count + 7) / 8); }
 
 std::int64_t LaneLargestCount(std::int32_t count, std::int32_t pixels) {
-    return std::int64_t(LaneRowFloats(count)) * ((pixels + 63) / 64);
+    return std::int64_t(LaneRowWidth(count)) * ((pixels + 63) / 64);
 }
 
 void RearrangeInLanes(const LaneSpan& span, float* rows, std::uint32_t* largest) {
+    RearrangeInLanesAvx512(span, rows, largest);
+}
+
+void RearrangeInLanes(const LaneSpan& span, double* rows, std::uint32_t* largest) {
     RearrangeInLanesAvx512(span, rows, largest);
 }
 

@@ -25,7 +25,9 @@ struct LaneSpan {
     std::int32_t listedCount = 0;
     // Null: the lanes rearrange the weights themselves. Otherwise (double lanes
     // only, span from pixel 0) the same weights as RearrangeInLanes left them.
+    // Rows of floats, or of doubles (wideRows); one of the two at most.
     const float* rows = nullptr;
+    const double* wideRows = nullptr;
     const std::uint32_t* largest = nullptr;
 };
 
@@ -74,17 +76,20 @@ LaneStop SumInLanes(LaneKind kind, const LaneSpan& span, float* sums, LaneCounts
 
 // The double lanes' arrangement of a span's weights (pixels 0 .. end - 1, of
 // `count` neurons), which every recognition of them would otherwise make again:
-// pixel after pixel, LaneRowFloats(count) floats each (the neurons, then 0), and
-// per 64 pixels the largest |w| of each lane as its bits.
-std::int32_t LaneRowFloats(std::int32_t count);
+// pixel after pixel, LaneRowWidth(count) values each (the neurons' weights, then
+// 0), as floats or as doubles, and per 64 pixels the largest |w| of each lane as
+// its bits.
+std::int32_t LaneRowWidth(std::int32_t count);
 std::int64_t LaneLargestCount(std::int32_t count, std::int32_t pixels);
 // Where the processor has AVX-512 only. `rows` is aligned to 64 bytes.
 void RearrangeInLanes(const LaneSpan& span, float* rows, std::uint32_t* largest);
+void RearrangeInLanes(const LaneSpan& span, double* rows, std::uint32_t* largest);
 
 // The kernels, one per kind of processor (in their own files, built for it).
 LaneStop SumInLanesAvx2(const LaneSpan& span, float* sums, LaneCounts* counts);
 LaneStop SumInLanesAvx512(const LaneSpan& span, float* sums, LaneCounts* counts);
 void RearrangeInLanesAvx512(const LaneSpan& span, float* rows, std::uint32_t* largest);
+void RearrangeInLanesAvx512(const LaneSpan& span, double* rows, std::uint32_t* largest);
 
 // 1 / (1 + e^-s) in doubles for each of `count` sums, within 2^-48 of it
 // (relatively), or NaN where e^-s would pass e^709 or s is NaN: the estimates of

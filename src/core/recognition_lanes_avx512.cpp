@@ -13,6 +13,10 @@ void RearrangeInLanesAvx512(const LaneSpan& span, float* rows, std::uint32_t* la
     doubles::Rearrange(span, rows, largest);
 }
 
+void RearrangeInLanesAvx512(const LaneSpan& span, double* rows, std::uint32_t* largest) {
+    doubles::Rearrange(span, rows, largest);
+}
+
 // GCC 12's intrinsics start some results from a self-initialised "undefined"
 // vector, which its own uninitialised-use warning then reports.
 #pragma GCC diagnostic push

@@ -151,22 +151,39 @@ inline const Ratios& GreyRatios() {
     return ratios;
 }
 
+// Weights are read from rows of floats, or of doubles where the rows of a whole
+// image stay in the second-level cache (no conversion in the step; twice the
+// bytes to read).
+__attribute__((always_inline)) inline __m512d LoadWeights(const float* row) {
+    return _mm512_cvtps_pd(_mm256_load_ps(row));
+}
+__attribute__((always_inline)) inline __m512d LoadWeights(const double* row) {
+    return _mm512_load_pd(row);
+}
+__attribute__((always_inline)) inline void StoreWeights(float* to, __m256 w) {
+    _mm256_store_ps(to, w);
+}
+__attribute__((always_inline)) inline void StoreWeights(double* to, __m256 w) {
+    _mm512_store_pd(to, _mm512_cvtps_pd(w));
+}
+
 // The chunk's weights transposed: row i holds pixel c0 + i of every lane.
-template <std::int32_t V>
+template <std::int32_t V, typename R>
 struct Rows {
-    alignas(64) float row[kChunk][8 * V];
+    alignas(64) R row[kChunk][8 * V];
 };
 
-// Two lanes' weights a and b for pixels 0 .. n - 1 into the rows (`stride` floats
+// Two lanes' weights a and b for pixels 0 .. n - 1 into the rows (`stride` values
 // apart) at `to`, with the other six lanes of the vector 0; their largest |w|
 // into most[0 .. 7]. Where a vector holds one or two neurons (10 or 26 neurons
 // in vectors of 8) this takes half the time of the whole transpose.
-inline void TransposePair(const float* a, const float* b, std::int32_t n, float* to,
-                          std::int32_t stride, std::uint32_t* most) {
+template <typename R>
+void TransposePair(const float* a, const float* b, std::int32_t n, R* to, std::int32_t stride,
+                   std::uint32_t* most) {
     const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
     __m256i largestA = _mm256_setzero_si256(), largestB = _mm256_setzero_si256();
     const auto put = [&](std::int32_t i, __m128 pair) __attribute__((always_inline)) {
-        _mm256_store_ps(
+        StoreWeights(
             to + std::size_t(i) * stride,
             _mm256_zextps128_ps256(_mm_castsi128_ps(_mm_move_epi64(_mm_castps_si128(pair)))));
     };
@@ -215,9 +232,9 @@ inline void TransposePair(const float* a, const float* b, std::int32_t n, float*
 // Copies pixels c0 .. c1 - 1 of the lanes' blocks into the rows (padding lanes
 // read `zeros`) and the largest |w| of each lane, as its bits (>= 0x7f800000: not
 // all finite), into `largest`.
-template <std::int32_t V>
+template <std::int32_t V, typename R>
 void Transpose(const float* const* blocks, std::int32_t count, std::int32_t c0, std::int32_t c1,
-               Rows<V>& rows, std::uint32_t* largest) {
+               Rows<V, R>& rows, std::uint32_t* largest) {
     static const float zeros[kChunk] = {};
     const std::int32_t n = c1 - c0;
     const __m256i magnitude = _mm256_set1_epi32(0x7fffffff);
@@ -239,7 +256,7 @@ void Transpose(const float* const* blocks, std::int32_t count, std::int32_t c0, 
             __m256 out[8];
             Transpose8x8(r, out);
             for (int j = 0; j < 8; ++j) {
-                _mm256_store_ps(&rows.row[i + j][8 * v], out[j]);
+                StoreWeights(&rows.row[i + j][8 * v], out[j]);
                 most = _mm256_max_epu32(most,
                                         _mm256_and_si256(_mm256_castps_si256(out[j]), magnitude));
             }
@@ -260,15 +277,16 @@ void Transpose(const float* const* blocks, std::int32_t count, std::int32_t c0, 
 // line (measured faster: a call spills every vector register).
 
 // The lanes of `near` take the extended step of pixel grey g from `before`.
-__attribute__((always_inline)) inline __m512d RedoStep(std::int32_t g, const float* row,
-                                                       __m512d before, __m512d sums, __mmask8 near,
+template <typename R>
+__attribute__((always_inline)) inline __m512d RedoStep(std::int32_t g, const R* row, __m512d before,
+                                                       __m512d sums, __mmask8 near,
                                                        LaneCounts* counts) {
     alignas(64) double old[8], now[8];
     _mm512_store_pd(old, before);
     _mm512_store_pd(now, sums);
     for (unsigned left = near; left != 0; left &= left - 1) {
         const std::int32_t j = __builtin_ctz(left);
-        now[j] = ExtendedStep(255 - g, row[j], static_cast<float>(old[j]));
+        now[j] = ExtendedStep(255 - g, static_cast<float>(row[j]), static_cast<float>(old[j]));
         if (counts) ++counts->lanes;
     }
     return _mm512_load_pd(now);
@@ -284,9 +302,10 @@ struct Block {
 
 // The lanes of `low` take the block's steps again in extended precision from
 // `start`; row p - c0 of `rows` (stride floats a row, from lane 0 of the vector).
-__attribute__((noinline)) __m512d RedoBlock(const Block& block, const float* rows,
-                                            std::int32_t stride, std::int32_t c0, __m512d start,
-                                            __m512d sums, __mmask8 low, LaneCounts* counts) {
+template <typename R>
+__attribute__((noinline)) __m512d RedoBlock(const Block& block, const R* rows, std::int32_t stride,
+                                            std::int32_t c0, __m512d start, __m512d sums,
+                                            __mmask8 low, LaneCounts* counts) {
     alignas(64) double old[8], now[8];
     _mm512_store_pd(old, start);
     _mm512_store_pd(now, sums);
@@ -295,7 +314,8 @@ __attribute__((noinline)) __m512d RedoBlock(const Block& block, const float* row
         float s = static_cast<float>(old[j]);
         for (std::int32_t i = block.from; i < block.to; ++i) {
             const std::int32_t p = block.Pixel(i);
-            s = ExtendedStep(255 - block.image[p], rows[std::size_t(p - c0) * stride + j], s);
+            s = ExtendedStep(255 - block.image[p],
+                             static_cast<float>(rows[std::size_t(p - c0) * stride + j]), s);
         }
         now[j] = s;
         if (counts) counts->blockSteps += block.to - block.from;
@@ -349,14 +369,15 @@ __attribute__((always_inline)) inline __m512d SettleBlack(__m512d w, __m512d y, 
 // the side x rounds to; on M the extended product nudges the tie (Q = M - s
 // exactly) towards Q's side where Q's mantissa exceeds 128/127 and Q's exponent
 // reaches M's, else the tie goes to the even float.
-__attribute__((always_inline)) inline __m512d SettleGrey(std::int32_t g, const float* row,
+template <typename R>
+__attribute__((always_inline)) inline __m512d SettleGrey(std::int32_t g, const R* row,
                                                          __m512d before, __m512d rounded,
                                                          __mmask8 near, __mmask8& unsettled) {
     const __m512i magnitude = _mm512_set1_epi64(0x7fffffffffffffff);
     const __m512i up = _mm512_castpd_si512(rounded);
     const __m512i middle = _mm512_sub_epi64(up, _mm512_set1_epi64(std::int64_t(1) << 28));
     const __m512i down = _mm512_sub_epi64(up, _mm512_set1_epi64(std::int64_t(1) << 29));
-    const __m512d w = _mm512_cvtps_pd(_mm256_load_ps(row));
+    const __m512d w = LoadWeights(row);
     const __m512d r = _mm512_sub_pd(_mm512_castsi512_pd(middle), before);
     const __m512d num =
         _mm512_fnmadd_pd(_mm512_set1_pd(255), r, _mm512_mul_pd(_mm512_set1_pd(255 - g), w));
@@ -389,7 +410,8 @@ __attribute__((always_inline)) inline __m512d SettleGrey(std::int32_t g, const f
 // A grey pixel's step of the lanes of `near` in one vector: settled in the lanes
 // where SettleGrey can, else in extended precision (`extended` then set). Out of
 // line: the step loop's code stays small, and near lanes are rare.
-__attribute__((noinline)) __m512d NearStep(std::int32_t g, const float* row, __m512d before,
+template <typename R>
+__attribute__((noinline)) __m512d NearStep(std::int32_t g, const R* row, __m512d before,
                                            __m512d sums, __mmask8 near, bool& extended,
                                            LaneCounts* counts) {
     __mmask8 left = 0;
@@ -406,10 +428,10 @@ struct Lanes {
     __m512d m0, m1, m2, m3;
 
     // One vector's step: the new sum, the lanes near a midpoint, the magnitude.
-    __attribute__((always_inline)) static __m512d Lane(const float* row, __m512d k, __m512d s,
+    template <typename R>
+    __attribute__((always_inline)) static __m512d Lane(const R* row, __m512d k, __m512d s,
                                                        __m512d& smallest, __mmask8& near) {
-        const __m512d w = _mm512_cvtps_pd(_mm256_load_ps(row));
-        const __m512d y = _mm512_fmadd_pd(w, k, s);
+        const __m512d y = _mm512_fmadd_pd(LoadWeights(row), k, s);
         const __m512i a = _mm512_add_epi64(_mm512_castpd_si512(y), _mm512_set1_epi64(kRoundUp));
         near = _mm512_testn_epi64_mask(a, _mm512_set1_epi64(kTested));
         smallest = _mm512_range_pd(smallest, y, 0x0a);  // min(|smallest|, |y|)
@@ -417,10 +439,11 @@ struct Lanes {
     }
 
     // A black pixel's step (D = 255, w k = w): s + w, its near ties settled apart.
-    __attribute__((always_inline)) static __m512d BlackLane(const float* row, __m512d s,
+    template <typename R>
+    __attribute__((always_inline)) static __m512d BlackLane(const R* row, __m512d s,
                                                             __m512d& smallest, __mmask8& near,
                                                             __m512d& w, __m512d& y) {
-        w = _mm512_cvtps_pd(_mm256_load_ps(row));
+        w = LoadWeights(row);
         y = _mm512_add_pd(s, w);
         const __m512i a = _mm512_add_epi64(_mm512_castpd_si512(y), _mm512_set1_epi64(kRoundUp));
         near = _mm512_testn_epi64_mask(a, _mm512_set1_epi64(kTested));
@@ -433,8 +456,8 @@ struct Lanes {
     // pixel without a branch, else apart when they occur (measured both ways).
     std::int32_t blackPixels = 0, blackNear = 0;
 
-    template <bool Settled>
-    __attribute__((always_inline)) void Black(const float* row) {
+    template <bool Settled, typename R>
+    __attribute__((always_inline)) void Black(const R* row) {
         __mmask8 n0 = 0, n1 = 0, n2 = 0, n3 = 0;
         __m512d w0, w1, w2, w3, y0, y1, y2, y3;
         s0 = BlackLane(row, s0, m0, n0, w0, y0);
@@ -464,8 +487,8 @@ struct Lanes {
     // one black pixel in eight met one.
     bool SettleBlackPixels() const { return blackNear * 8 > blackPixels + 8; }
 
-    template <bool Settled>
-    __attribute__((always_inline)) void Step(std::int32_t g, const float* row, LaneCounts* counts) {
+    template <bool Settled, typename R>
+    __attribute__((always_inline)) void Step(std::int32_t g, const R* row, LaneCounts* counts) {
         if (g == 0) return Black<Settled>(row);
         const __m512d k = _mm512_set1_pd(GreyRatios().of[g]);
         __mmask8 n0 = 0, n1 = 0, n2 = 0, n3 = 0;
@@ -485,16 +508,16 @@ struct Lanes {
     }
 
     // The block's steps, then the magnitudes' check of its real lanes.
-    template <bool Settled>
-    __attribute__((always_inline)) void SumBlock(const Block& block, const float* rows,
-                                                 std::int32_t c0, const __m512d* threshold,
-                                                 const __mmask8* real, LaneCounts* counts) {
+    template <bool Settled, typename R>
+    __attribute__((always_inline)) void SumBlock(const Block& block, const R* rows, std::int32_t c0,
+                                                 const __m512d* threshold, const __mmask8* real,
+                                                 LaneCounts* counts) {
         const __m512d t0 = s0, t1 = s1, t2 = s2, t3 = s3;
         const __m512d none = _mm512_set1_pd(0x1p1000);
         m0 = m1 = m2 = m3 = none;
         if (!block.listed && block.to - block.from == kBlock) {
             // Unrolled: a loop of eight would miss its exit's prediction every block.
-            const float* row = rows + std::size_t(block.from - c0) * (8 * V);
+            const R* row = rows + std::size_t(block.from - c0) * (8 * V);
 #pragma GCC unroll 8
             for (std::int32_t i = 0; i < kBlock; ++i)
                 Step<Settled>(block.image[block.from + i], row + i * (8 * V), counts);
@@ -516,7 +539,7 @@ struct Lanes {
             l1 &= __mmask8(low >> 8);
             l2 &= __mmask8(low >> 16);
             l3 &= __mmask8(low >> 24);
-            const float* r = rows;
+            const R* r = rows;
             constexpr std::int32_t stride = 8 * V;
             if (l0) s0 = RedoBlock(block, r, stride, c0, t0, s0, l0, counts);
             if (V > 1 && l1) s1 = RedoBlock(block, r + 8, stride, c0, t1, s1, l1, counts);
@@ -528,7 +551,8 @@ struct Lanes {
     // The lanes (8 bits a vector) of the block's steps from t0 .. t3 where some
     // |y| lies below max(|w k| 2^-10, 2^-125): the block again, step by step with
     // each step's own bound, which proves the magnitude where |y| stays above it.
-    static __attribute__((noinline)) std::uint32_t Unproven(const Block& block, const float* rows,
+    template <typename R>
+    static __attribute__((noinline)) std::uint32_t Unproven(const Block& block, const R* rows,
                                                             std::int32_t c0, __m512d t0, __m512d t1,
                                                             __m512d t2, __m512d t3) {
         Lanes again;
@@ -538,11 +562,11 @@ struct Lanes {
         const __m512d least = _mm512_set1_pd(0x1p-125);
         for (std::int32_t i = block.from; i < block.to; ++i) {
             const std::int32_t p = block.Pixel(i);
-            const float* row = rows + std::size_t(p - c0) * (8 * V);
+            const R* row = rows + std::size_t(p - c0) * (8 * V);
             const __m512d k = _mm512_set1_pd(GreyRatios().of[block.image[p]]);
             const __m512d before[4] = {again.s0, again.s1, again.s2, again.s3};
             for (std::int32_t v = 0; v < V; ++v) {
-                const __m512d w = _mm512_cvtps_pd(_mm256_load_ps(row + 8 * v));
+                const __m512d w = LoadWeights(row + 8 * v);
                 const __m512d y = _mm512_fmadd_pd(w, k, before[v]);
                 const __m512d bound = _mm512_max_pd(
                     _mm512_mul_pd(_mm512_abs_pd(_mm512_mul_pd(w, k)), _mm512_set1_pd(0x1p-10)),
@@ -577,8 +601,10 @@ struct Lanes {
     }
 };
 
-template <std::int32_t V>
-LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
+// The span's sums from weights rearranged beforehand into `arranged`, or (null)
+// transposed chunk by chunk into rows of R.
+template <std::int32_t V, typename R>
+LaneStop Run(const LaneSpan& span, const R* arranged, float* out, LaneCounts* counts) {
     alignas(64) float start[8 * V];
     for (std::int32_t lane = 0; lane < 8 * V; ++lane)
         start[lane] = lane < span.count ? out[lane] : 1;
@@ -589,7 +615,7 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
         const std::int32_t n = std::clamp(span.count - 8 * v, 0, 8);
         real[v] = __mmask8((1u << n) - 1);
     }
-    Rows<V> rows;
+    Rows<V, R> rows;
     LaneStop at{span.first, 0};
     for (std::int32_t c0 = span.first; c0 < span.end; c0 += kChunk) {
         const std::int32_t c1 = std::min(c0 + kChunk, span.end);
@@ -598,13 +624,13 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
         // its infinite or NaN weights (0 x inf is invalid).
         // The chunk's weights: rearranged beforehand, or transposed now.
         alignas(64) std::uint32_t transposed[8 * V];
-        const float* chunkRows = &rows.row[0][0];
+        const R* chunkRows = &rows.row[0][0];
         const std::uint32_t* largest = transposed;
-        if (span.rows) {
-            chunkRows = span.rows + std::size_t(c0) * (8 * V);
+        if (arranged) {
+            chunkRows = arranged + std::size_t(c0) * (8 * V);
             largest = span.largest + std::size_t(c0 / kChunk) * (8 * V);
         } else {
-            Transpose<V>(span.weights, span.count, c0, c1, rows, transposed);
+            Transpose(span.weights, span.count, c0, c1, rows, transposed);
         }
         const std::uint32_t bits = *std::max_element(largest, largest + 8 * V);
         if (bits >= 0x7f800000u) break;
@@ -638,15 +664,15 @@ LaneStop Run(const LaneSpan& span, float* out, LaneCounts* counts) {
 }
 
 // The span's weights rearranged as Run would transpose them, chunk after chunk.
-template <std::int32_t V>
-void RearrangeAll(const LaneSpan& span, float* rows, std::uint32_t* largest) {
-    Rows<V> chunk;
+template <std::int32_t V, typename R>
+void RearrangeAll(const LaneSpan& span, R* rows, std::uint32_t* largest) {
+    Rows<V, R> chunk;
     for (std::int32_t c0 = 0; c0 < span.end; c0 += kChunk) {
         const std::int32_t c1 = std::min(c0 + kChunk, span.end);
-        Transpose<V>(span.weights, span.count, c0, c1, chunk,
-                     largest + std::size_t(c0 / kChunk) * (8 * V));
+        Transpose(span.weights, span.count, c0, c1, chunk,
+                  largest + std::size_t(c0 / kChunk) * (8 * V));
         std::memcpy(rows + std::size_t(c0) * (8 * V), &chunk.row[0][0],
-                    sizeof(float) * std::size_t(c1 - c0) * (8 * V));
+                    sizeof(R) * std::size_t(c1 - c0) * (8 * V));
     }
 }
 
@@ -665,12 +691,17 @@ decltype(auto) WithVectors(std::int32_t count, F f) {
     }
 }
 
-inline void Rearrange(const LaneSpan& span, float* rows, std::uint32_t* largest) {
+template <typename R>
+void Rearrange(const LaneSpan& span, R* rows, std::uint32_t* largest) {
     WithVectors(span.count, [&](auto v) { RearrangeAll<v()>(span, rows, largest); });
 }
 
 inline LaneStop Sum(const LaneSpan& span, float* sums, LaneCounts* counts) {
-    return WithVectors(span.count, [&](auto v) { return Run<v()>(span, sums, counts); });
+    return WithVectors(span.count, [&](auto v) {
+        if (span.wideRows) return Run<v()>(span, span.wideRows, sums, counts);
+        if (span.rows) return Run<v()>(span, span.rows, sums, counts);
+        return Run<v()>(span, static_cast<const float*>(nullptr), sums, counts);
+    });
 }
 
 }  // namespace doubles

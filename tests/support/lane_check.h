@@ -51,14 +51,25 @@ inline LaneComparison CompareLanes(LaneKind kind, const std::uint8_t* image,
         span.listedCount = std::int32_t(pixels->size());
     }
     std::vector<float> rows;
+    std::vector<double> wideRows;
     std::vector<std::uint32_t> largest;
     if (arranged && kind == LaneKind::Avx512 && end > 0) {
-        rows.resize(std::size_t(LaneRowFloats(span.count)) * std::size_t(end) + 16);
+        const std::size_t values = std::size_t(LaneRowWidth(span.count)) * std::size_t(end);
         largest.resize(std::size_t(LaneLargestCount(span.count, end)));
-        float* at = rows.data();
-        while (reinterpret_cast<std::uintptr_t>(at) % 64 != 0) ++at;
-        RearrangeInLanes(span, at, largest.data());
-        span.rows = at;
+        // Rows of floats or of doubles, the one or the other by the span's size.
+        if ((span.count + end) % 2 == 0) {
+            wideRows.resize(values + 8);
+            double* at = wideRows.data();
+            while (reinterpret_cast<std::uintptr_t>(at) % 64 != 0) ++at;
+            RearrangeInLanes(span, at, largest.data());
+            span.wideRows = at;
+        } else {
+            rows.resize(values + 16);
+            float* at = rows.data();
+            while (reinterpret_cast<std::uintptr_t>(at) % 64 != 0) ++at;
+            RearrangeInLanes(span, at, largest.data());
+            span.rows = at;
+        }
         span.largest = largest.data();
     }
     const LaneStop stop = SumInLanes(kind, span, sums.data(), &result.extended);
