@@ -567,23 +567,26 @@ long double Sigmoid(float x) {
 
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool,
                        const LaneWeights* arranged) {
+    if (!arranged) arranged = model.Weights.Arranged();
     return RecognizeInModel(model, list, index, pool, arranged ? arranged : KeptArrangement(model));
 }
 
 const LaneWeights* KeptArrangement(AnnModel& model) {
     if (RecognitionLanes() != LaneKind::Avx512 || model.ClassCount == 0) return nullptr;
     if (const LaneWeights* kept = model.Weights.Arranged()) return kept;
-    // The first recognition of these weights arranges them chunk by chunk, which
-    // stays in the first-level cache; the copy is made for the second, where the
-    // weights were not changed in between (as between learning steps).
-    if (!model.Weights.MetBefore()) return nullptr;
+    const double bytes =
+        double(LaneRowWidth(model.ClassCount)) * model.PixelCount() * sizeof(double);
     // Beyond this the copy would hold more memory than it saves time for.
     constexpr double kMostKeptBytes = 256.0 * 1024 * 1024;
-    if (double(LaneRowWidth(model.ClassCount)) * model.PixelCount() * sizeof(double) >
-        kMostKeptBytes)
-        return nullptr;
+    if (bytes > kMostKeptBytes) return nullptr;
+    // A copy that stays in the second-level cache costs about what a recognition's
+    // own arrangement chunk by chunk does, and is made at once. A larger one is
+    // made at the second recognition of the same weights, so that a loop that
+    // learns after every recognition does not write it out each time.
+    if (!model.Weights.MetBefore() && bytes > double(LaneWeights::kMostWideBytes)) return nullptr;
     try {
-        auto made = std::make_shared<LaneWeights>();
+        std::shared_ptr<LaneWeights> made = model.Weights.TakeSpare();
+        if (!made) made = std::make_shared<LaneWeights>();
         made->Make(std::as_const(model));
         model.Weights.KeepArranged(made);
         return made.get();
@@ -594,10 +597,11 @@ const LaneWeights* KeptArrangement(AnnModel& model) {
 
 namespace {
 
-// `count` elements of `storage` from an address aligned to 64 bytes.
+// `count` elements of `storage` from an address aligned to 64 bytes (left as they
+// were where the storage already has the size: the caller writes them all).
 template <typename T>
 T* Aligned(std::vector<T>& storage, std::size_t count) {
-    storage.resize(count + 64 / sizeof(T));
+    if (storage.size() != count + 64 / sizeof(T)) storage.resize(count + 64 / sizeof(T));
     const std::uintptr_t at = reinterpret_cast<std::uintptr_t>(storage.data());
     return storage.data() + ((64 - at % 64) % 64) / sizeof(T);
 }
@@ -619,12 +623,11 @@ void LaneWeights::Make(const AnnModel& model) {
                              rows += std::size_t(LaneRowWidth(size)) * std::size_t(pixels_);
                              largest += std::size_t(LaneLargestCount(size, pixels_));
                          });
-    // Rows of doubles spare the steps a conversion while they stay in the
-    // second-level cache; beyond it, reading twice the bytes costs more.
-    constexpr std::size_t kMostWideBytes = std::size_t(256) << 10;
     const bool wide = rows * sizeof(double) <= kMostWideBytes;
-    storage_.clear();
-    wideStorage_.clear();
+    if (wide ? !storage_.empty() : !wideStorage_.empty()) {
+        storage_ = {};
+        wideStorage_ = {};
+    }
     if (wide)
         rows_ = nullptr, wideRows_ = Aligned(wideStorage_, rows);
     else

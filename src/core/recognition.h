@@ -32,6 +32,10 @@ void SigmoidOutputs(const float* sums, float* outputs, std::int32_t count);
 // arranged here (another lane kind, other counts) arranges them itself.
 class LaneWeights {
   public:
+    // Rows of doubles spare the steps a conversion while they stay in the
+    // second-level cache; beyond it, reading twice the bytes costs more.
+    static constexpr std::size_t kMostWideBytes = std::size_t(256) << 10;
+
     void Make(const AnnModel& model);
 
     struct Group {
@@ -71,7 +75,8 @@ std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, Worke
                        const LaneWeights* arranged = nullptr);
 
 // The model's pixel weights as kept arranged in it (Weights.Arranged()), made now
-// where a recognition has already met the same weights without them; null where
+// where they are small (kMostWideBytes as doubles) or a recognition has already
+// met the same weights without them; null where
 // the lanes take no arrangement, it would pass 256 MiB or memory is short.
 // Recognize takes it unless it is given one.
 const LaneWeights* KeptArrangement(AnnModel& model);

@@ -31,6 +31,19 @@ class WeightMatrix {
 
     WeightMatrix() = default;
     WeightMatrix(std::vector<float> values) : values_(std::move(values)) {}
+    // A copy shares the arranged copy, not the room kept for the next one.
+    WeightMatrix(const WeightMatrix& other)
+        : values_(other.values_), arranged_(other.arranged_), seen_(other.seen_) {}
+    WeightMatrix& operator=(const WeightMatrix& other) {
+        if (this != &other) {
+            values_ = other.values_;
+            arranged_ = other.arranged_;
+            seen_ = other.seen_;
+        }
+        return *this;
+    }
+    WeightMatrix(WeightMatrix&&) noexcept = default;
+    WeightMatrix& operator=(WeightMatrix&&) noexcept = default;
     WeightMatrix& operator=(std::vector<float> values) {
         Forget();
         values_ = std::move(values);
@@ -69,6 +82,7 @@ class WeightMatrix {
     void swap(WeightMatrix& other) noexcept {
         values_.swap(other.values_);
         arranged_.swap(other.arranged_);
+        spare_.swap(other.spare_);
         std::swap(seen_, other.seen_);
     }
     std::vector<float>& Change() {
@@ -82,8 +96,12 @@ class WeightMatrix {
 
     // The arranged copy of the values as they are, or null.
     const LaneWeights* Arranged() const { return arranged_.get(); }
-    void KeepArranged(std::shared_ptr<const LaneWeights> arranged) {
-        arranged_ = std::move(arranged);
+    void KeepArranged(std::shared_ptr<LaneWeights> arranged) { arranged_ = std::move(arranged); }
+    // A forgotten copy that nothing else holds, whose room the next one may take
+    // (a run that learns every few recognitions makes one each time), or null.
+    std::shared_ptr<LaneWeights> TakeSpare() {
+        std::shared_ptr<LaneWeights> spare = std::move(spare_);
+        return spare && spare.use_count() == 1 ? spare : nullptr;
     }
     // Whether a recognition has already met these values without a copy (and
     // notes that one has now): a copy pays where the weights are read again.
@@ -91,12 +109,14 @@ class WeightMatrix {
 
   private:
     void Forget() {
+        if (arranged_) spare_ = std::move(arranged_);
         arranged_.reset();
         seen_ = false;
     }
 
     std::vector<float> values_;
-    std::shared_ptr<const LaneWeights> arranged_;
+    std::shared_ptr<LaneWeights> arranged_;
+    std::shared_ptr<LaneWeights> spare_;
     bool seen_ = false;
 };
 

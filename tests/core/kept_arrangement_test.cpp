@@ -57,8 +57,17 @@ class KeptArrangement : public ::testing::Test {
     }
 };
 
-TEST_F(KeptArrangement, IsMadeForTheSecondRecognitionOfTheSameWeights) {
-    AnnModel model = testing::RandomModel(26, 28, 28, 4, 0.1f, 7);
+// Small weights are arranged at their first recognition; large ones at the second
+// (the first arranges its chunks itself), so that learning after every
+// recognition does not write the copy out each time.
+TEST_F(KeptArrangement, IsMadeAtOnceForSmallWeightsAndAtTheSecondRecognitionOfLargeOnes) {
+    {
+        AnnModel model = testing::RandomModel(10, 28, 28, 1, 0.1f, 7);
+        WorkerPool pool(1);
+        Recognize(model, ListKind::Shapes, 0, pool);
+        EXPECT_NE(model.Weights.Arranged(), nullptr);
+    }
+    AnnModel model = testing::RandomModel(26, 160, 160, 4, 0.1f, 7);
     WorkerPool pool(1);
     Recognize(model, ListKind::Shapes, 0, pool);
     EXPECT_EQ(model.Weights.Arranged(), nullptr) << "one recognition arranges chunk by chunk";
