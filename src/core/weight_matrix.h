@@ -10,8 +10,9 @@
 // hold. Reading goes through the const accessors, which keep it; a caller that
 // only reads should hold the matrix as const, or it forgets the copy for nothing.
 // A pointer obtained for writing must not be kept across a recognition, which may
-// make the copy again. Copies of the matrix share the copy, which holds the same
-// values.
+// make the copy again. A copy of the matrix starts without one: no arranged copy
+// is ever held by two matrices, so none is read on one thread while another lets
+// it go or fills it again.
 
 #include <cstddef>
 #include <memory>
@@ -31,14 +32,12 @@ class WeightMatrix {
 
     WeightMatrix() = default;
     WeightMatrix(std::vector<float> values) : values_(std::move(values)) {}
-    // A copy shares the arranged copy, not the room kept for the next one.
-    WeightMatrix(const WeightMatrix& other)
-        : values_(other.values_), arranged_(other.arranged_), seen_(other.seen_) {}
+    // A copy takes the values alone: it arranges them again when it is recognised.
+    WeightMatrix(const WeightMatrix& other) : values_(other.values_) {}
     WeightMatrix& operator=(const WeightMatrix& other) {
         if (this != &other) {
+            Forget();
             values_ = other.values_;
-            arranged_ = other.arranged_;
-            seen_ = other.seen_;
         }
         return *this;
     }
@@ -97,12 +96,9 @@ class WeightMatrix {
     // The arranged copy of the values as they are, or null.
     const LaneWeights* Arranged() const { return arranged_.get(); }
     void KeepArranged(std::shared_ptr<LaneWeights> arranged) { arranged_ = std::move(arranged); }
-    // A forgotten copy that nothing else holds, whose room the next one may take
-    // (a run that learns every few recognitions makes one each time), or null.
-    std::shared_ptr<LaneWeights> TakeSpare() {
-        std::shared_ptr<LaneWeights> spare = std::move(spare_);
-        return spare && spare.use_count() == 1 ? spare : nullptr;
-    }
+    // The forgotten copy, whose room the next one may take (a run that learns
+    // every few recognitions makes one each time), or null.
+    std::shared_ptr<LaneWeights> TakeSpare() { return std::move(spare_); }
     // Whether a recognition has already met these values without a copy (and
     // notes that one has now): a copy pays where the weights are read again.
     bool MetBefore() { return std::exchange(seen_, true); }

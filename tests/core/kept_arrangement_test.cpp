@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "history.h"
@@ -140,13 +141,16 @@ TEST_F(KeptArrangement, EveryChangeOfTheWeightsForgetsIt) {
     std::filesystem::remove(file);
 }
 
-// A copy of the model shares the copy of the same weights; changing either side's
-// weights leaves the other's arrangement as it was.
-TEST_F(KeptArrangement, CopiesShareItUntilOneChanges) {
+// A copy of the model takes the weights alone and arranges them itself; changing
+// either side's weights leaves the other's arrangement as it was.
+TEST_F(KeptArrangement, CopiesMakeTheirOwn) {
     AnnModel model = testing::RandomModel(26, 16, 16, 3, 0.1f, 3);
     RecogniseTwice(model);
     AnnModel copy = model;
-    EXPECT_EQ(copy.Weights.Arranged(), model.Weights.Arranged());
+    EXPECT_EQ(copy.Weights.Arranged(), nullptr);
+    RecogniseTwice(copy);
+    ASSERT_NE(copy.Weights.Arranged(), nullptr);
+    EXPECT_NE(copy.Weights.Arranged(), model.Weights.Arranged());
     copy.NeuronBlock(0)[0] = 0.9f;
     EXPECT_EQ(copy.Weights.Arranged(), nullptr);
     EXPECT_NE(model.Weights.Arranged(), nullptr);
@@ -154,6 +158,37 @@ TEST_F(KeptArrangement, CopiesShareItUntilOneChanges) {
         ExpectExtendedResults(model, i, "original");
         ExpectExtendedResults(copy, i, "copy");
     }
+}
+
+// Copies of one arranged model on several threads arrange their own, forget them
+// as they learn and make them again in the forgotten ones' room: each gives the
+// steps of the same run made alone.
+TEST_F(KeptArrangement, CopiesOnOtherThreadsLearnAsAlone) {
+    AnnModel base = testing::RandomModel(10, 28, 28, 6, 0.1f, 5);
+    RecogniseTwice(base);
+    ASSERT_NE(base.Weights.Arranged(), nullptr);
+    const auto learn = [](AnnModel& m) {
+        WorkerPool pool(1);
+        for (int step = 0; step < 60; ++step) {
+            const std::int32_t i = step % m.ShapeCount;
+            Recognize(m, ListKind::Shapes, i, pool);
+            Recognize(m, ListKind::Shapes, (i + 1) % m.ShapeCount, pool);
+            if (step % 3 != 2)
+                LearnStep(m, ListKind::Shapes, i, i % m.ClassCount, Continuity{}, pool);
+        }
+    };
+    AnnModel alone = base;
+    learn(alone);
+    std::vector<AnnModel> copies(4, base);
+    std::vector<std::thread> threads;
+    for (AnnModel& copy : copies) threads.emplace_back([&learn, &copy] { learn(copy); });
+    for (std::thread& t : threads) t.join();
+    for (const AnnModel& copy : copies) {
+        EXPECT_TRUE(SameBits(copy.Weights.Values(), alone.Weights.Values()));
+        EXPECT_EQ(copy.Winner, alone.Winner);
+    }
+    EXPECT_NE(base.Weights.Arranged(), nullptr);
+    ExpectExtendedResults(base, 0, "the base, after its copies");
 }
 
 }  // namespace
