@@ -208,6 +208,24 @@ TEST(RecognitionLanes, GiveThePlainSumsOnTiesZerosAndDenormals) {
     }
 }
 
+// A neuron's weights over `image` (pixel 0 black) that carry `s` into the sum at
+// pixel 0 and then take the sum at each pixel to midpoint(sum) or the float nearest
+// it: (midpoint - sum) 255 / D, rounded to float. The sum goes on as the extended
+// step leaves it, and starts again from 1 where it leaves 0.25 .. 4.
+template <typename Midpoint>
+std::vector<float> WeightsToMidpoints(const std::vector<std::uint8_t>& image, float s,
+                                      Midpoint midpoint) {
+    std::vector<float> block = {s};
+    for (std::size_t p = 1; p < image.size(); ++p) {
+        const int darkness = 255 - image[p];
+        block.push_back(float((midpoint(s) - double(s)) * 255 / darkness));
+        s = testing::ExtendedChain(image.data(), block.data(), std::int32_t(p), std::int32_t(p) + 1,
+                                   s, nullptr);
+        if (!(std::fabs(s) > 0.25f && std::fabs(s) < 4.0f)) s = 1.0f + s * 0.0f;
+    }
+    return block;
+}
+
 // Long runs of black pixels where nearly every step lies on a tie (strokes over
 // small sums do that): each weight takes the sum to a midpoint near it, in its
 // binade or the ones beside, of either sign, some far enough for the weight's
@@ -225,20 +243,14 @@ TEST(RecognitionLanes, SettleRunsOfBlackTiesInTheLanes) {
             std::vector<std::vector<float>> weights(static_cast<std::size_t>(count));
             std::vector<const float*> blocks;
             for (auto& block : weights) {
-                float s = 0.5f + std::fabs(draws.Uniform());
-                block.push_back(s);  // the first pixel carries s into the sum from 0
-                for (std::int32_t p = 1; p < pixels; ++p) {
-                    const int e = std::ilogb(s);
-                    const double gap = std::ldexp(1.0, e - 23 + int(draws.Below(3)) - 1);
+                block = WeightsToMidpoints(image, 0.5f + std::fabs(draws.Uniform()), [&](float s) {
+                    const double gap =
+                        std::ldexp(1.0, std::ilogb(s) - 23 + int(draws.Below(3)) - 1);
                     const double towards = draws.Below(4) == 0 ? -1.5 : 1.0;
-                    const double midpoint =
-                        (std::floor(towards * double(s) / gap) + double(draws.Below(9)) - 4 + 0.5) *
-                        gap;
-                    const float w = float(midpoint - double(s));
-                    block.push_back(w);
-                    s = testing::ExtendedChain(image.data(), block.data(), p, p + 1, s, nullptr);
-                    if (!(std::fabs(s) > 0.25f && std::fabs(s) < 4.0f)) s = 1.0f + s * 0.0f;
-                }
+                    return (std::floor(towards * double(s) / gap) + double(draws.Below(9)) - 4 +
+                            0.5) *
+                           gap;
+                });
                 blocks.push_back(block.data());
             }
             const std::vector<float> start(static_cast<std::size_t>(count), 0.0f);
@@ -281,19 +293,13 @@ TEST(RecognitionLanes, SettleRunsOfGreyTiesInTheLanes) {
             std::vector<std::vector<float>> weights(static_cast<std::size_t>(count));
             std::vector<const float*> blocks;
             for (auto& block : weights) {
-                float s = (draws.Below(2) ? 1.0f : -1.0f) * (0.5f + std::fabs(draws.Uniform()));
-                block.push_back(s);  // the first pixel, black, carries s into the sum
-                for (std::int32_t p = 1; p < pixels; ++p) {
-                    const int e = std::ilogb(s);
-                    const double gap = std::ldexp(1.0, e - 23 + int(draws.Below(3)) - 1);
-                    const double midpoint =
-                        (std::floor(double(s) / gap) + double(draws.Below(17)) - 8 + 0.5) * gap;
-                    const int darkness = 255 - image[std::size_t(p)];
-                    const float w = float((midpoint - double(s)) * 255 / darkness);
-                    block.push_back(w);
-                    s = testing::ExtendedChain(image.data(), block.data(), p, p + 1, s, nullptr);
-                    if (!(std::fabs(s) > 0.25f && std::fabs(s) < 4.0f)) s = 1.0f + s * 0.0f;
-                }
+                const float s =
+                    (draws.Below(2) ? 1.0f : -1.0f) * (0.5f + std::fabs(draws.Uniform()));
+                block = WeightsToMidpoints(image, s, [&](float s) {
+                    const double gap =
+                        std::ldexp(1.0, std::ilogb(s) - 23 + int(draws.Below(3)) - 1);
+                    return (std::floor(double(s) / gap) + double(draws.Below(17)) - 8 + 0.5) * gap;
+                });
                 blocks.push_back(block.data());
             }
             const std::vector<float> start(static_cast<std::size_t>(count), 0.0f);
