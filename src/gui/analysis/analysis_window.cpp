@@ -119,6 +119,9 @@ void AnalysisWindow::restorePlace() {
     const QSettings settings(kSettingsOwner, kSettingsOwner);
     if (restoreGeometry(settings.value(kGeometryKey).toByteArray())) {
         keepOnScreen();
+        // The main window opens centred: a place kept beside where it stood last
+        // time may now lie over it.
+        clearMainOf(QRect(pos(), size() + frameExtent()));
         return;
     }
     // First opening: beside the main window, on its screen.
@@ -132,6 +135,12 @@ void AnalysisWindow::restorePlace() {
     // On a screen too narrow for a band beside the main window but wide enough for the
     // two side by side (1280 pixels), the main window steps aside rather than lose its
     // buttons under this one.
+    clearMainOf(place);
+}
+
+void AnalysisWindow::clearMainOf(const QRect& place) {
+    const QScreen* screen = main_.screen();
+    if (!screen) return;
     if (const auto clear = MainClearOf(main_.frameGeometry(), screen->availableGeometry(), place))
         main_.move(*clear);
 }

@@ -57,6 +57,8 @@ class AnalysisWindow : public QWidget {
 
   private:
     void restorePlace();
+    // Moves the main window clear of the frame `place`, where the screen holds both.
+    void clearMainOf(const QRect& place);
     // A restored place that runs past the edge of the screen, brought onto it whole.
     void keepOnScreen();
     void savePlace() const;

@@ -12,10 +12,11 @@
 // edge, level with the main window, over it as little as the screen allows.
 QRect FirstPlace(const QRect& mainFrame, const QRect& screen, QSize preferred, QSize least);
 
-// Where the main window's frame goes so that the analysis window's first place
-// (FirstPlace) no longer lies over it: moved left, level, just clear of it, when the
-// screen holds the two side by side; nothing when the place misses the main window
-// already or the screen is too narrow for both (the main window then stays put).
+// Where the main window's frame goes so that the analysis window's place (its first,
+// FirstPlace, or one kept from an earlier run) no longer lies over it: moved left,
+// level, just clear of it, when the screen holds the two side by side; nothing when
+// the place misses the main window already or the screen is too narrow for both (the
+// main window then stays put).
 std::optional<QPoint> MainClearOf(const QRect& mainFrame, const QRect& screen, const QRect& place);
 
 // A remembered frame rectangle as it may come back on this screen: unchanged when the
