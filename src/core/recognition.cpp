@@ -567,13 +567,14 @@ long double Sigmoid(float x) {
 
 std::int32_t Recognize(AnnModel& model, ListKind list, std::int32_t index, WorkerPool& pool,
                        const LaneWeights* arranged) {
-    if (!arranged) arranged = model.Weights.Arranged();
     return RecognizeInModel(model, list, index, pool, arranged ? arranged : KeptArrangement(model));
 }
 
 const LaneWeights* KeptArrangement(AnnModel& model) {
-    if (RecognitionLanes() != LaneKind::Avx512 || model.ClassCount == 0) return nullptr;
+    // First, as every recognition of unchanged weights asks: a copy is only ever
+    // made for the double lanes, whose kernel checks the kind again.
     if (const LaneWeights* kept = model.Weights.Arranged()) return kept;
+    if (RecognitionLanes() != LaneKind::Avx512 || model.ClassCount == 0) return nullptr;
     const double bytes =
         double(LaneRowWidth(model.ClassCount)) * model.PixelCount() * sizeof(double);
     // Beyond this the copy would hold more memory than it saves time for.
